@@ -1,0 +1,302 @@
+#include "files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "console.h"
+
+namespace snm {
+
+namespace {
+
+bool SameIgnoringCase(const std::string& a, const char* b) {
+  size_t n = std::strlen(b);
+  if (a.size() != n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (UpperCase(x) != UpperCase(y)) return false;
+  }
+  return true;
+}
+
+const char* ReasonOf(int systemError) {
+  switch (systemError) {
+    case ENOENT: return "file not found";
+    case ENOTDIR: return "path not found";
+    case EMFILE:
+    case ENFILE: return "too many open files";
+    case EACCES:
+    case EPERM: return "access denied";
+    case EROFS: return "access denied (read-only file system)";
+    case EISDIR: return "access denied (a directory has that name)";
+    case ENOSPC: return "disk full";
+    default: return std::strerror(systemError);
+  }
+}
+
+ssize_t ReadFully(int fd, void* data, size_t size) {
+  size_t done = 0;
+  auto* p = static_cast<unsigned char*>(data);
+  while (done < size) {
+    ssize_t n = ::read(fd, p + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+// Writes all bytes; returns 0 or the errno of the failure (ENOSPC for a write
+// that stored fewer bytes without an error).
+int WriteFully(int fd, const void* data, size_t size) {
+  size_t done = 0;
+  const auto* p = static_cast<const unsigned char*>(data);
+  while (done < size) {
+    ssize_t n = ::write(fd, p + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return ENOSPC;
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+[[noreturn]] void WriteFailed(int systemError, const std::string& name) {
+  if (systemError == ENOSPC || systemError == EFBIG || systemError == EDQUOT)
+    RunError(ErrDiskWrite, "cannot write " + name + ": " + ReasonOf(systemError));
+  RunErrorFromErrno(systemError, "write", name);
+}
+
+}  // namespace
+
+int ErrorNumberOf(int systemError) {
+  switch (systemError) {
+    case ENOENT: return ErrFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return ErrPathNotFound;
+    case EMFILE:
+    case ENFILE: return ErrTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY: return ErrAccessDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return ErrDiskWrite;
+    case EIO: return ErrDiskRead;
+    default: return ErrOther;
+  }
+}
+
+void RunError(int code, const std::string& what) {
+  throw ProgramExit{code, "Runtime error " + std::to_string(code) + ": " + what};
+}
+
+void RunErrorFromErrno(int systemError, const std::string& action,
+                       const std::string& fileName) {
+  RunError(ErrorNumberOf(systemError),
+           "cannot " + action + " " + fileName + ": " + ReasonOf(systemError));
+}
+
+FoundFile FindFile(const std::string& name) {
+  FoundFile result;
+  if (name.empty() || name.find('/') != std::string::npos) return result;
+  DIR* dir = ::opendir(".");
+  if (!dir) return result;
+  std::string best;
+  bool exact = false;
+  uint32_t bestSize = 0;
+  while (dirent* entry = ::readdir(dir)) {
+    if (!SameIgnoringCase(name, entry->d_name)) continue;
+    struct stat st;
+    if (::stat(entry->d_name, &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    std::string candidate = entry->d_name;
+    bool isExact = candidate == name;
+    if (best.empty() || (isExact && !exact) || (!exact && candidate < best)) {
+      best = candidate;
+      exact = isExact;
+      bestSize = st.st_size > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+    }
+  }
+  ::closedir(dir);
+  if (best.empty()) return result;
+  result.found = true;
+  result.size = bestSize;
+  result.nameOnDisk = best;
+  return result;
+}
+
+std::string ResolveName(const std::string& name) {
+  FoundFile f = FindFile(name);
+  return f.found ? f.nameOnDisk : name;
+}
+
+void DeleteFile(const std::string& name) {
+  std::string n = name.substr(0, 79);
+  ::unlink(ResolveName(n).c_str());
+}
+
+// --- Text files -------------------------------------------------------------
+
+void OpenTextFile(TextFile& file, const std::string& name) {
+  file.name = name;
+  file.bufferLength = file.bufferPos = 0;
+  file.physicalEnd = false;
+  int fd = ::open(ResolveName(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) RunErrorFromErrno(errno, "open", name);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    ::close(fd);
+    RunErrorFromErrno(e, "open", name);
+  }
+  // Opened without blocking so that a FIFO in the file's place cannot hang
+  // the open; reads block again.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  file.fd = fd;
+}
+
+int PeekTextByte(TextFile& file) {
+  if (file.bufferPos < file.bufferLength) return file.buffer[file.bufferPos];
+  if (file.physicalEnd || file.fd < 0) return -1;
+  ssize_t n;
+  do {
+    n = ::read(file.fd, file.buffer, sizeof file.buffer);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) RunErrorFromErrno(errno, "read", file.name);
+  file.bufferPos = 0;
+  file.bufferLength = static_cast<size_t>(n);
+  if (n == 0) {
+    file.physicalEnd = true;
+    return -1;
+  }
+  return file.buffer[0];
+}
+
+int ReadTextByte(TextFile& file) {
+  int c = PeekTextByte(file);
+  if (c >= 0) ++file.bufferPos;
+  return c;
+}
+
+bool TextAtEnd(TextFile& file) {
+  int c = PeekTextByte(file);
+  return c < 0 || c == 26;
+}
+
+void CloseTextFile(TextFile& file) {
+  if (file.fd >= 0) {
+    int rc = ::close(file.fd);
+    file.fd = -1;
+    if (rc != 0 && errno != EINTR) RunErrorFromErrno(errno, "close", file.name);
+  }
+}
+
+// --- Record files -------------------------------------------------------------
+
+void OpenRecordFile(RecordFile& file, const std::string& name, size_t recordSize) {
+  file.name = name;
+  file.recordSize = recordSize;
+  int fd = ::open(ResolveName(name).c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) RunErrorFromErrno(errno, "open", name);
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  file.fd = fd;
+}
+
+void CreateRecordFile(RecordFile& file, const std::string& name, size_t recordSize) {
+  if (file.fd >= 0) CloseRecordFile(file);
+  file.name = name;
+  file.recordSize = recordSize;
+  int fd = ::open(ResolveName(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK,
+                  0644);
+  if (fd < 0) RunErrorFromErrno(errno, "create", name);
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  file.fd = fd;
+}
+
+void ReadRecord(RecordFile& file, void* record) {
+  ssize_t n = ReadFully(file.fd, record, file.recordSize);
+  if (n < 0) RunErrorFromErrno(errno, "read", file.name);
+  if (static_cast<size_t>(n) != file.recordSize)
+    RunError(ErrDiskRead, "cannot read " + file.name + ": the file ends inside a record of " +
+                              std::to_string(file.recordSize) + " bytes");
+}
+
+void WriteRecord(RecordFile& file, const void* record) {
+  int e = WriteFully(file.fd, record, file.recordSize);
+  if (e != 0) WriteFailed(e, file.name);
+}
+
+bool RecordsAtEnd(RecordFile& file) {
+  off_t pos = ::lseek(file.fd, 0, SEEK_CUR);
+  struct stat st;
+  if (pos < 0 || ::fstat(file.fd, &st) != 0) RunErrorFromErrno(errno, "read", file.name);
+  return pos >= st.st_size;
+}
+
+void CloseRecordFile(RecordFile& file) {
+  if (file.fd >= 0) {
+    int rc = ::close(file.fd);
+    file.fd = -1;
+    if (rc != 0 && errno != EINTR) WriteFailed(errno, file.name);
+  }
+}
+
+// --- Whole-file replacement ---------------------------------------------------
+
+void ReplaceFile(const std::string& name, const void* data, size_t size) {
+  std::string target = ResolveName(name);
+  mode_t mode = 0644;
+  struct stat st;
+  if (::stat(target.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) RunErrorFromErrno(EISDIR, "write", name);
+    mode = st.st_mode & 07777;
+    // A rename would replace even a read-only file: refuse as an ordinary
+    // write would.
+    int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    if (probe < 0) RunErrorFromErrno(errno, "write", name);
+    ::close(probe);
+  } else if (errno != ENOENT) {
+    RunErrorFromErrno(errno, "write", name);
+  }
+
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = "." + target + "." + std::to_string(::getpid()) + "." + std::to_string(attempt) + ".tmp";
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0 && errno != EEXIST) RunErrorFromErrno(errno, "write", name);
+  }
+  if (fd < 0) RunErrorFromErrno(EEXIST, "write", name);
+  ::fchmod(fd, mode);
+
+  int e = WriteFully(fd, data, size);
+  if (e == 0 && ::fsync(fd) != 0) e = errno;
+  if (::close(fd) != 0 && e == 0) e = errno;
+  if (e == 0 && ::rename(temp.c_str(), target.c_str()) != 0) e = errno;
+  if (e != 0) {
+    ::unlink(temp.c_str());
+    WriteFailed(e, name);
+  }
+  // Make the rename itself durable.
+  int dirFd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+}
+
+}  // namespace snm

@@ -1,0 +1,32 @@
+// PC scan codes of the keys that arrive as the character 0 and a code.
+#pragma once
+
+#include <cstdint>
+
+namespace snm {
+
+constexpr uint8_t KeyEnter = 13;
+constexpr uint8_t KeyEscape = 27;
+constexpr uint8_t KeyBackspace = 8;
+constexpr uint8_t KeyCtrlC = 3;
+constexpr uint8_t KeyCtrlZ = 26;
+
+constexpr uint8_t ScanShiftTab = 15;
+constexpr uint8_t ScanF1 = 59;  // F1..F10 are 59..68
+constexpr uint8_t ScanF10 = 68;
+constexpr uint8_t ScanHome = 71;
+constexpr uint8_t ScanUp = 72;
+constexpr uint8_t ScanPgUp = 73;
+constexpr uint8_t ScanLeft = 75;
+constexpr uint8_t ScanCenter = 76;  // keypad 5
+constexpr uint8_t ScanRight = 77;
+constexpr uint8_t ScanEnd = 79;
+constexpr uint8_t ScanDown = 80;
+constexpr uint8_t ScanPgDn = 81;
+constexpr uint8_t ScanInsert = 82;
+constexpr uint8_t ScanDelete = 83;
+constexpr uint8_t ScanF11 = 133;
+constexpr uint8_t ScanF12 = 134;
+constexpr uint8_t ScanAlt1 = 120;  // Alt-1..Alt-9, Alt-0 are 120..129
+
+}  // namespace snm

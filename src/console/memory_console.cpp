@@ -1,0 +1,56 @@
+#include "memory_console.h"
+
+namespace snm {
+
+MemoryDisplay::MemoryDisplay() {
+  ResetConsole();
+  InstallDisplay(this);
+}
+
+MemoryDisplay::~MemoryDisplay() {
+  if (CurrentDisplay() == this) InstallDisplay(nullptr);
+}
+
+void MemoryDisplay::type(const std::string& text) {
+  for (char c : text) script_.push_back(Key{static_cast<uint8_t>(c), 0});
+}
+
+void MemoryDisplay::key(Key k) { script_.push_back(k); }
+
+void MemoryDisplay::present(ScreenModel& screen) {
+  ++presents;
+  screen.pendingScroll = 0;
+  screen.colorsChanged = false;
+}
+
+bool MemoryDisplay::pollKeys(int timeoutMs, std::deque<Key>& queue) {
+  if (timeoutMs == 0 && heldPolls_ > 0) {
+    --heldPolls_;
+    return false;
+  }
+  if (script_.empty()) {
+    if (timeoutMs == 0) return false;
+    throw ScriptExhausted{};
+  }
+  queue.push_back(script_.front());
+  script_.pop_front();
+  return true;
+}
+
+Cell CellAt(int column, int row) { return Screen().cells[row - 1][column - 1]; }
+
+std::string RowText(int row, int column, int count) {
+  std::string text;
+  int last = count < 0 ? ScreenColumns : column + count - 1;
+  for (int c = column; c <= last && c <= ScreenColumns; ++c)
+    text.push_back(static_cast<char>(CellAt(c, row).ch));
+  return text;
+}
+
+std::string RowTrimmed(int row) {
+  std::string text = RowText(row);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+}  // namespace snm

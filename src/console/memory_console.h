@@ -1,0 +1,59 @@
+// An in-memory display for the tests: scripted keys, a settable date, delays
+// that are only added up, and the cells read back as the model holds them.
+#pragma once
+
+#include <deque>
+#include <string>
+
+#include "console.h"
+
+namespace snm {
+
+// Thrown when a screen waits for a key and the script has none left, so a
+// test that scripts too few keys fails instead of hanging.
+struct ScriptExhausted {};
+
+class MemoryDisplay : public Display {
+ public:
+  // Installs this display and resets the console to its start-up state.
+  MemoryDisplay();
+  ~MemoryDisplay() override;
+
+  // Keys typed: each character of the text as one key.
+  void type(const std::string& text);
+  void key(Key k);
+  void extendedKey(uint8_t scan) { key(Key{0, scan}); }
+  // The next this many polls that do not wait find no key (the intro runs
+  // that many frames before it sees a scripted key).
+  void holdKeysForPolls(int polls) { heldPolls_ = polls; }
+  size_t keysLeft() const { return script_.size(); }
+
+  void present(ScreenModel& screen) override;
+  bool pollKeys(int timeoutMs, std::deque<Key>& queue) override;
+  void bell() override { ++bells; }
+  void delay(int ms) override { delayedMs += ms; }
+  Date today() override { return date; }
+  void frameDone() override { ++frames; }
+
+  Date date{2024, 3, 7, 4};
+  int delayedMs = 0;
+  int bells = 0;
+  int presents = 0;
+  int frames = 0;
+
+ private:
+  std::deque<Key> script_;
+  int heldPolls_ = 0;
+};
+
+// Reading the model back, positions counted from 1 as GotoXY counts them.
+Cell CellAt(int column, int row);
+// The characters of a row from a column on, count cells (to the row's end
+// when count is -1), exactly as they stand.
+std::string RowText(int row, int column = 1, int count = -1);
+// The row's characters with the trailing blanks cut off.
+std::string RowTrimmed(int row);
+inline int ForegroundAt(int column, int row) { return CellAt(column, row).attr & 15; }
+inline bool BlinkAt(int column, int row) { return (CellAt(column, row).attr & 0x80) != 0; }
+
+}  // namespace snm

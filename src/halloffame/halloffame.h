@@ -1,0 +1,72 @@
+// The hall of fame: the file "purity.hof", its 6-byte scores, entering a
+// result and the viewer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "files.h"
+
+namespace snm {
+
+constexpr size_t HofRecordSize = 3720;
+constexpr size_t HofTableSize = 620;
+constexpr int HofTableCount = 6;
+constexpr int HofSlots = 20;
+constexpr int MaxNameLength = 15;
+constexpr int MaxDateLength = 8;
+inline const char* const HofFileName = "purity.hof";
+
+// --- Real6: the 6-byte floating point of the stored scores -----------------
+using Real6 = uint8_t[6];
+double decodeReal6(const uint8_t bytes[6]);
+void encodeReal6(double value, uint8_t bytes[6]);
+// The nearest value with a 40-bit significand, halfway away from zero.
+double roundToReal6(double value);
+
+// --- The file's layout ------------------------------------------------------
+// Kept as the bytes of the file, so that what a reader ignores (the bytes
+// after a string's last character) is written back as it was. Slots 1..10
+// are the FameList, 11..20 the ShameList; index 0 is unused.
+struct HofTable {
+  uint8_t names[HofSlots + 1][16];   // length byte, then 15 characters
+  uint8_t scores[HofSlots + 1][6];   // Real6
+  uint8_t dates[HofSlots + 1][9];    // length byte, then 8 characters
+};
+struct HofFile {
+  HofTable tables[HofTableCount + 1];  // tables 1..6
+};
+
+// Table 1 for 100 questions, 2 for 200, 3 for 400, 4 for 500, 5 for 1000,
+// 6 for 1500.
+int hofTableOf(int testSize);
+
+void hofFromBytes(const uint8_t bytes[HofRecordSize], HofFile& hof);
+void hofToBytes(const HofFile& hof, uint8_t bytes[HofRecordSize]);
+
+// A length byte above the field's maximum reads as the maximum.
+std::string hofName(const HofTable& table, int slot);
+std::string hofDate(const HofTable& table, int slot);
+double hofScore(const HofTable& table, int slot);
+void setHofName(HofTable& table, int slot, const std::string& name);
+void setHofDate(HofTable& table, int slot, const std::string& date);
+void setHofScore(HofTable& table, int slot, double score);
+
+// --- File operations ----------------------------------------------------------
+// Creates "purity.hof" with the blank content.
+void createHallOfFame();
+// Opens "purity.hof" for reading and writing and reads the last whole record
+// into hof; the file stays open. An empty file reads as the blank content.
+void loadHallOfFame(RecordFile& file, HofFile& hof);
+
+// Enter a qualified result: congratulate, take the name, date it, put it in
+// slot 10 (or 20), sort, and write the whole file back.
+void enterFameList(double purity, int16_t testSize, HofFile& hof, RecordFile& file);
+void enterShameList(double purity, int16_t testSize, HofFile& hof, RecordFile& file);
+
+// Shows one table at a time; menuKey holds the table's digit on entry and
+// "Q" or "P" on return.
+void viewHallOfFame(bool afterTest, uint8_t& menuKey);
+
+}  // namespace snm
