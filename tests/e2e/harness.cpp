@@ -1,0 +1,331 @@
+#include "harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace e2e {
+
+// --- TempDir ------------------------------------------------------------------
+
+TempDir::TempDir() {
+  std::string pattern = (fs::temp_directory_path() / "snm-e2e-XXXXXX").string();
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (!mkdtemp(buffer.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = buffer.data();
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  // Permission changes made by a test must not keep the folder alive.
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::remove_all(path_, ec);
+}
+
+bool TempDir::copyQuestionFile(const std::string& name) const {
+  fs::path source = fs::path(SNM_QUESTIONS_DIR) / name;
+  if (!fs::exists(source)) return false;
+  fs::copy_file(source, fs::path(path_) / name, fs::copy_options::overwrite_existing);
+  return true;
+}
+
+void TempDir::copyAllQuestionFiles() const {
+  for (const char* name : {"Pur100M.tes", "Pur100F.tes", "Pur200.tes", "Pur400.tes", "Pur500.tes",
+                           "Pur1000.tes", "Pur1500.tes"})
+    copyQuestionFile(name);
+}
+
+void TempDir::write(const std::string& name, const std::string& bytes) const {
+  std::ofstream out(file(name), std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::string TempDir::read(const std::string& name) const {
+  std::ifstream in(file(name), std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool TempDir::exists(const std::string& name) const { return fs::exists(file(name)); }
+
+// --- Session ------------------------------------------------------------------
+
+namespace {
+
+int OnMoveCursor(VTermPos pos, VTermPos, int visible, void* user) {
+  auto* s = static_cast<Session*>(user);
+  s->setCursor(pos.row, pos.col);
+  s->setCursorVisible(visible != 0);
+  return 1;
+}
+
+int OnSetTermProp(VTermProp prop, VTermValue* val, void* user) {
+  auto* s = static_cast<Session*>(user);
+  if (prop == VTERM_PROP_CURSORVISIBLE) s->setCursorVisible(val->boolean != 0);
+  if (prop == VTERM_PROP_ALTSCREEN) s->setAltScreen(val->boolean != 0);
+  return 1;
+}
+
+const VTermScreenCallbacks ScreenCallbacks = {
+    nullptr, nullptr, OnMoveCursor, OnSetTermProp, nullptr, nullptr, nullptr, nullptr};
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+long NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+Session::Session(const SessionOptions& options) : rows_(options.rows), cols_(options.cols) {
+  vt_ = vterm_new(rows_, cols_);
+  vterm_set_utf8(vt_, 1);
+  screen_ = vterm_obtain_screen(vt_);
+  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_set_callbacks(screen_, &ScreenCallbacks, this);
+  vterm_screen_reset(screen_, 1);
+
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows_);
+  ws.ws_col = static_cast<unsigned short>(cols_);
+  pid_ = forkpty(&master_, nullptr, nullptr, &ws);
+  if (pid_ < 0) throw std::runtime_error("forkpty failed");
+  if (pid_ == 0) {
+    if (!options.dir.empty() && chdir(options.dir.c_str()) != 0) _exit(127);
+    for (const auto& [k, v] : options.env) setenv(k.c_str(), v.c_str(), 1);
+    if (!options.stdinIsTerminal) {
+      int devnull = open("/dev/null", O_RDONLY);
+      dup2(devnull, 0);
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(SNM_BINARY));
+    for (const auto& a : options.args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(SNM_BINARY, argv.data());
+    _exit(127);
+  }
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+}
+
+Session::~Session() {
+  if (pid_ > 0 && !exited_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &status_, 0);
+  }
+  if (master_ >= 0) close(master_);
+  if (vt_) vterm_free(vt_);
+}
+
+void Session::feed(const char* bytes, size_t n) {
+  raw_.append(bytes, n);
+  vterm_input_write(vt_, bytes, n);
+}
+
+void Session::send(const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EAGAIN || errno == EINTR) {
+        pump(5);
+        continue;
+      }
+      return;
+    }
+    done += static_cast<size_t>(n);
+  }
+}
+
+void Session::pump(int ms) {
+  long deadline = NowMs() + ms;
+  char buffer[65536];
+  for (;;) {
+    long left = deadline - NowMs();
+    pollfd p{master_, POLLIN, 0};
+    int r = poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
+    if (r > 0 && (p.revents & POLLIN)) {
+      ssize_t n = ::read(master_, buffer, sizeof buffer);
+      if (n > 0) {
+        feed(buffer, static_cast<size_t>(n));
+        continue;
+      }
+    }
+    if (left <= 0 || r == 0) return;
+    // The program hung up its side: nothing more will come, but keep to the
+    // time asked for without spinning.
+    timespec pause{0, 2000000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+bool Session::waitFor(const std::function<bool()>& predicate, int timeoutMs) {
+  long deadline = NowMs() + timeoutMs;
+  for (;;) {
+    if (predicate()) return true;
+    if (NowMs() >= deadline) return false;
+    pump(10);
+  }
+}
+
+bool Session::waitForText(int row, const std::string& text, int timeoutMs) {
+  return waitFor([&] { return rowText(row).find(text) != std::string::npos; }, timeoutMs);
+}
+
+int Session::waitForTextAnywhere(const std::string& text, int timeoutMs) {
+  int found = 0;
+  waitFor(
+      [&] {
+        for (int r = 1; r <= rows_; ++r)
+          if (rowText(r).find(text) != std::string::npos) {
+            found = r;
+            return true;
+          }
+        return false;
+      },
+      timeoutMs);
+  return found;
+}
+
+TermCell Session::cell(int column, int row) {
+  VTermScreenCell c;
+  VTermPos pos{row - 1, column - 1};
+  TermCell out;
+  if (!vterm_screen_get_cell(screen_, pos, &c)) return out;
+  out.ch = c.chars[0];
+  out.blink = c.attrs.blink;
+  if (VTERM_COLOR_IS_RGB(&c.fg)) {
+    out.fgIsRgb = true;
+    out.fgR = c.fg.rgb.red;
+    out.fgG = c.fg.rgb.green;
+    out.fgB = c.fg.rgb.blue;
+  } else if (VTERM_COLOR_IS_INDEXED(&c.fg)) {
+    out.fgIndex = c.fg.indexed.idx;
+  }
+  out.bgDefault = VTERM_COLOR_IS_DEFAULT_BG(&c.bg);
+  if (VTERM_COLOR_IS_RGB(&c.bg)) {
+    out.bgIsRgb = true;
+    out.bgR = c.bg.rgb.red;
+    out.bgG = c.bg.rgb.green;
+    out.bgB = c.bg.rgb.blue;
+  } else if (VTERM_COLOR_IS_INDEXED(&c.bg)) {
+    out.bgIndex = c.bg.indexed.idx;
+  }
+  return out;
+}
+
+std::string Session::rowText(int row) {
+  std::string text;
+  for (int c = 1; c <= cols_; ++c) {
+    uint32_t ch = cell(c, row).ch;
+    AppendUtf8(text, ch == 0 ? ' ' : ch);
+  }
+  return text;
+}
+
+std::string Session::screenText() {
+  std::string text;
+  for (int r = 1; r <= rows_; ++r) text += rowText(r) + "\n";
+  return text;
+}
+
+int Session::cursorColumn() { return cursorCol_ + 1; }
+int Session::cursorRow() { return cursorRow_ + 1; }
+
+bool Session::running() {
+  if (exited_) return false;
+  int st;
+  pid_t r = waitpid(pid_, &st, WNOHANG);
+  if (r == pid_) {
+    exited_ = true;
+    status_ = st;
+    return false;
+  }
+  return true;
+}
+
+int Session::waitExit(int timeoutMs) {
+  long deadline = NowMs() + timeoutMs;
+  while (running()) {
+    if (NowMs() >= deadline) return -1;
+    pump(10);
+  }
+  pump(20);
+  return status_;
+}
+
+void Session::signal(int sig) { kill(pid_, sig); }
+
+void Session::resize(int rows, int cols) {
+  rows_ = rows;
+  cols_ = cols;
+  vterm_set_size(vt_, rows, cols);
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(cols);
+  ioctl(master_, TIOCSWINSZ, &ws);
+  kill(pid_, SIGWINCH);
+}
+
+termios Session::terminalModes() {
+  termios t{};
+  tcgetattr(master_, &t);
+  return t;
+}
+
+// --- Colours --------------------------------------------------------------------
+
+int PcColorOfRgb(uint8_t r, uint8_t g, uint8_t b) {
+  static const uint32_t pc[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                  0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                  0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+  uint32_t v = (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
+  for (int i = 0; i < 16; ++i)
+    if (pc[i] == v) return i;
+  return -1;
+}
+
+int PcForeground(const TermCell& cell) {
+  if (cell.fgIsRgb) return PcColorOfRgb(cell.fgR, cell.fgG, cell.fgB);
+  if (cell.fgIndex >= 0 && cell.fgIndex < 16) {
+    // ANSI order (red 1, blue 4) back to the PC's (blue 1, red 4).
+    static const int pcOfAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    return pcOfAnsi[cell.fgIndex & 7] | (cell.fgIndex & 8);
+  }
+  return -1;
+}
+
+}  // namespace e2e

@@ -1,0 +1,137 @@
+// Runs the real program in a pseudo-terminal and reads its screen back
+// through libvterm, a real terminal emulator: so the bytes the program sends
+// a terminal are tested, not only what it meant to draw.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace e2e {
+
+// A fresh folder for one test, removed afterwards.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  // Copies a shipped question file in; false when it is not there.
+  bool copyQuestionFile(const std::string& name) const;
+  void copyAllQuestionFiles() const;
+  void write(const std::string& name, const std::string& bytes) const;
+  std::string read(const std::string& name) const;
+  bool exists(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+struct TermCell {
+  uint32_t ch = 0;  // the Unicode code point; 0 for an erased cell
+  bool blink = false;
+  bool fgIsRgb = false;
+  int fgIndex = -1;  // indexed colour 0..255
+  uint8_t fgR = 0, fgG = 0, fgB = 0;
+  bool bgIsRgb = false;
+  int bgIndex = -1;
+  uint8_t bgR = 0, bgG = 0, bgB = 0;
+  bool bgDefault = false;
+};
+
+struct SessionOptions {
+  int rows = 25;
+  int cols = 80;
+  std::vector<std::string> args;  // after the program name
+  std::string dir;                // working folder
+  std::map<std::string, std::string> env = {{"TERM", "xterm-256color"},
+                                            {"COLORTERM", "truecolor"}};
+  bool stdinIsTerminal = true;
+};
+
+class Session {
+ public:
+  explicit Session(const SessionOptions& options);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  void send(const std::string& bytes);
+  // Reads what the program wrote for up to ms milliseconds.
+  void pump(int ms);
+  // Polls until the predicate holds or the time is up.
+  bool waitFor(const std::function<bool()>& predicate, int timeoutMs = 5000);
+  // Waits until the row (1-based) contains the text.
+  bool waitForText(int row, const std::string& text, int timeoutMs = 5000);
+  // Waits until any row contains the text; returns that row or 0.
+  int waitForTextAnywhere(const std::string& text, int timeoutMs = 5000);
+
+  // The row's text as UTF-8, erased cells as blanks, 1-based.
+  std::string rowText(int row);
+  std::string screenText();
+  TermCell cell(int column, int row);
+  int cursorColumn();
+  int cursorRow();
+  bool cursorVisible() const { return cursorVisible_; }
+  bool altScreen() const { return altScreen_; }
+
+  // Waits for the program to end; returns the wait status, or -1 on time-out.
+  int waitExit(int timeoutMs = 5000);
+  bool running();
+  void signal(int sig);
+  void resize(int rows, int cols);
+  // The terminal's line settings as the program left them.
+  termios terminalModes();
+
+  const std::string& raw() const { return raw_; }
+  pid_t pid() const { return pid_; }
+
+  // vterm callbacks
+  void setCursorVisible(bool v) { cursorVisible_ = v; }
+  void setAltScreen(bool v) { altScreen_ = v; }
+
+ private:
+  void feed(const char* bytes, size_t n);
+  int master_ = -1;
+  pid_t pid_ = -1;
+  int status_ = 0;
+  bool exited_ = false;
+  int rows_, cols_;
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  std::string raw_;
+  bool cursorVisible_ = true;
+  bool altScreen_ = false;
+  int cursorRow_ = 0, cursorCol_ = 0;
+  friend int MoveCursorCallback(int, int, int, void*);
+  friend struct Callbacks;
+
+ public:
+  void setCursor(int row, int col) {
+    cursorRow_ = row;
+    cursorCol_ = col;
+  }
+};
+
+// Keys as a terminal sends them.
+namespace keys {
+inline const std::string Enter = "\r";
+inline const std::string Esc = "\x1b";
+inline const std::string Up = "\x1b[A";
+inline const std::string CtrlC = "\x03";
+}  // namespace keys
+
+// The PC colour of an RGB cell colour, or -1.
+int PcColorOfRgb(uint8_t r, uint8_t g, uint8_t b);
+// The foreground's PC colour 0..15 of a cell, whatever the colour mode.
+int PcForeground(const TermCell& cell);
+
+}  // namespace e2e
