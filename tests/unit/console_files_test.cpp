@@ -1,0 +1,191 @@
+// File services: letter case, the record files, the error numbers and the
+// whole-file replacement.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "console.h"
+#include "files.h"
+#include "test_support.h"
+
+namespace snm {
+namespace {
+
+using testing::FolderNames;
+using testing::ReadFileBytes;
+using testing::ScopedTempDir;
+using testing::WriteFileBytes;
+
+// The code and message a stop carries.
+template <typename F>
+ProgramExit StopOf(F f) {
+  try {
+    f();
+  } catch (const ProgramExit& e) {
+    return e;
+  }
+  return ProgramExit{0, "no stop"};
+}
+
+TEST(ConsoleFiles, FindFileIgnoresLetterCaseAndFindsOrdinaryFilesOnly) {
+  ScopedTempDir dir;
+  WriteFileBytes("pur200.tes", "12345");
+  std::filesystem::create_directory("PURITY.HOF");
+
+  FoundFile f = FindFile("PUR200.tes");
+  EXPECT_TRUE(f.found);
+  EXPECT_EQ(f.size, 5u);
+  EXPECT_EQ(f.nameOnDisk, "pur200.tes");
+  EXPECT_TRUE(FindFile("Pur200.TES").found);
+  EXPECT_FALSE(FindFile("purity.hof").found) << "a directory is no file";
+  EXPECT_FALSE(FindFile("Pur400.tes").found);
+  EXPECT_FALSE(FindFile("").found);
+  EXPECT_FALSE(FindFile("../pur200.tes").found);
+}
+
+TEST(ConsoleFiles, AmongNamesThatDifferOnlyInCaseTheChoiceIsDeterministic) {
+  ScopedTempDir dir;
+  WriteFileBytes("pur200.tes", "aa");
+  WriteFileBytes("PUR200.TES", "bbbb");
+  WriteFileBytes("Pur200.tes", "cccccc");
+  EXPECT_EQ(FindFile("Pur200.tes").nameOnDisk, "Pur200.tes") << "an exact match wins";
+  EXPECT_EQ(FindFile("pUR200.tes").nameOnDisk, "PUR200.TES") << "else the smallest name";
+  EXPECT_EQ(FindFile("pUR200.tes").size, 4u);
+  // The mixed-case name and its upper-case form reach the same file.
+  EXPECT_EQ(ResolveName("PUR200.TES"), ResolveName("PUR200.tes"));
+}
+
+TEST(ConsoleFiles, DeleteFileFindsTheFileWhateverItsCase) {
+  ScopedTempDir dir;
+  WriteFileBytes("pur200.sav", "x");
+  DeleteFile("Pur200.sav");
+  EXPECT_FALSE(FindFile("Pur200.sav").found);
+  DeleteFile("Pur200.sav");  // a missing file is not reported
+}
+
+TEST(ConsoleFiles, TextFileReadsBytesAndEndsAtCtrlZ) {
+  ScopedTempDir dir;
+  WriteFileBytes("a.tes", std::string("ab\x1A" "cd", 5));
+  TextFile f;
+  OpenTextFile(f, "A.TES");
+  EXPECT_FALSE(TextAtEnd(f));
+  EXPECT_EQ(ReadTextByte(f), 'a');
+  EXPECT_EQ(ReadTextByte(f), 'b');
+  EXPECT_TRUE(TextAtEnd(f)) << "the next character is Ctrl-Z";
+  CloseTextFile(f);
+
+  WriteFileBytes("empty.tes", "");
+  OpenTextFile(f, "empty.tes");
+  EXPECT_TRUE(TextAtEnd(f));
+  EXPECT_EQ(ReadTextByte(f), -1);
+  CloseTextFile(f);
+}
+
+TEST(ConsoleFiles, ErrorNumbersOfFailedOperations) {
+  ScopedTempDir dir;
+  std::filesystem::create_directory("folder.hof");
+  WriteFileBytes("short.rec", "12345");
+  struct Case {
+    const char* name;
+    std::function<void()> operation;
+    int code;
+    const char* messageStart;
+  };
+  const std::vector<Case> cases = {
+      {"open a missing text file",
+       [] {
+         TextFile f;
+         OpenTextFile(f, "Pur200.tes");
+       },
+       2, "Runtime error 2: cannot open Pur200.tes: file not found"},
+      {"open a missing record file",
+       [] {
+         RecordFile f;
+         OpenRecordFile(f, "purity.hof", 10);
+       },
+       2, "Runtime error 2: cannot open purity.hof"},
+      {"a path through a missing folder",
+       [] {
+         TextFile f;
+         OpenTextFile(f, "nowhere/x.tes");
+       },
+       2, "Runtime error 2:"},
+      {"open a directory as a record file",
+       [] {
+         RecordFile f;
+         OpenRecordFile(f, "folder.hof", 10);
+       },
+       5, "Runtime error 5: cannot open folder.hof: access denied"},
+      {"open a directory as a text file",
+       [] {
+         TextFile f;
+         OpenTextFile(f, "folder.hof");
+       },
+       5, "Runtime error 5:"},
+      {"create over a directory",
+       [] {
+         RecordFile f;
+         CreateRecordFile(f, "folder.hof", 10);
+       },
+       5, "Runtime error 5: cannot create folder.hof"},
+      {"replace a directory",
+       [] { ReplaceFile("folder.hof", "x", 1); }, 5, "Runtime error 5:"},
+      {"read a short record",
+       [] {
+         RecordFile f;
+         OpenRecordFile(f, "short.rec", 10);
+         char buffer[10];
+         ReadRecord(f, buffer);
+       },
+       100, "Runtime error 100: cannot read short.rec"},
+  };
+  for (const Case& c : cases) {
+    ProgramExit stop = StopOf(c.operation);
+    EXPECT_EQ(stop.code, c.code) << c.name << ": " << stop.message;
+    EXPECT_EQ(stop.message.rfind(c.messageStart, 0), 0u) << c.name << ": " << stop.message;
+  }
+}
+
+TEST(ConsoleFiles, RecordFilesReadWholeRecordsToTheEnd) {
+  ScopedTempDir dir;
+  RecordFile f;
+  CreateRecordFile(f, "Data.rec", 4);
+  WriteRecord(f, "abcd");
+  WriteRecord(f, "efgh");
+  CloseRecordFile(f);
+  EXPECT_EQ(ReadFileBytes("Data.rec"), "abcdefgh");
+
+  OpenRecordFile(f, "DATA.REC", 4);
+  char record[4];
+  std::string seen;
+  while (!RecordsAtEnd(f)) {
+    ReadRecord(f, record);
+    seen.append(record, 4);
+  }
+  CloseRecordFile(f);
+  EXPECT_EQ(seen, "abcdefgh");
+
+  // Creating truncates.
+  CreateRecordFile(f, "data.rec", 4);
+  CloseRecordFile(f);
+  EXPECT_EQ(ReadFileBytes("Data.rec"), "");
+}
+
+TEST(ConsoleFiles, ReplaceFileWritesTheWholeFileAndLeavesNoTemporaryFile) {
+  ScopedTempDir dir;
+  WriteFileBytes("purity.hof", "old content");
+  ::chmod("purity.hof", 0640);
+  ReplaceFile("PURITY.HOF", "new", 3);
+  EXPECT_EQ(ReadFileBytes("purity.hof"), "new");
+  EXPECT_EQ(FolderNames(), std::vector<std::string>{"purity.hof"});
+  struct stat st;
+  ASSERT_EQ(::stat("purity.hof", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u) << "the old file's permission bits are kept";
+
+  ReplaceFile("new.sav", "abc", 3);
+  EXPECT_EQ(ReadFileBytes("new.sav"), "abc");
+}
+
+}  // namespace
+}  // namespace snm
