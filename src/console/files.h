@@ -55,6 +55,10 @@ std::string ResolveName(const std::string& name);
 // Asks the system to remove the file; the outcome is not reported.
 void DeleteFile(const std::string& name);
 
+// The path of the current directory, for messages that tell the player where
+// the program looks for its files; "." when the system cannot tell.
+std::string CurrentFolder();
+
 // A text file read byte by byte through a buffer.
 struct TextFile {
   int fd = -1;

@@ -39,9 +39,11 @@ struct HofFile {
 };
 
 // Table 1 for 100 questions, 2 for 200, 3 for 400, 4 for 500, 5 for 1000,
-// 6 for 1500.
+// 6 for 1500; 0 (the unused table) for any other size.
 int hofTableOf(int testSize);
 
+// Table 0 and slot 0 of every table, which the file does not hold, read as
+// zero bytes.
 void hofFromBytes(const uint8_t bytes[HofRecordSize], HofFile& hof);
 void hofToBytes(const HofFile& hof, uint8_t bytes[HofRecordSize]);
 
@@ -64,6 +66,28 @@ void loadHallOfFame(RecordFile& file, HofFile& hof);
 // slot 10 (or 20), sort, and write the whole file back.
 void enterFameList(double purity, int16_t testSize, HofFile& hof, RecordFile& file);
 void enterShameList(double purity, int16_t testSize, HofFile& hof, RecordFile& file);
+
+// --- The steps of an entry --------------------------------------------------
+enum class HofList { Fame, Shame };
+struct HofEntry {
+  std::string name;  // 1..15 characters
+  double score = 0;  // a purity at Real6 precision
+  std::string date;  // "m/d/yy" without leading zeros
+};
+// Month, day and the year's last two digits, each without leading zeros:
+// the 7th of March 2024 is "3/7/24", the 1st of January 2000 "1/1/0".
+std::string hofDateText(int year, int month, int day);
+// Puts the entry into the list's last slot (10 or 20), dropping what was
+// there, and puts the list back in order with the exchange sort: the
+// FameList descending, the ShameList ascending, whole entries moving.
+void placeHofEntry(HofTable& table, HofList list, const HofEntry& entry);
+// Writes the whole HofFile as the file's only record, atomically: the file is
+// either the old or the new content, never a part.
+void writeHallOfFame(const HofFile& hof);
+// The place and the write of one entry in table `table` (1..6) of hof, as one
+// step, so that the whole step can be made exclusive between programs that
+// share the folder; a table number outside 1..6 changes and writes nothing.
+void recordHofEntry(HofFile& hof, int table, HofList list, const HofEntry& entry);
 
 // Shows one table at a time; menuKey holds the table's digit on entry and
 // "Q" or "P" on return.

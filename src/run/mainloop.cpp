@@ -66,7 +66,9 @@ uint8_t testRun(bool playTheIntro) {
   }
   ClearScreen();
 
-  selectTest(rs.testSize);
+  // A menu without a usable question file is left with ESC, which ends the
+  // program as the viewer's "Q" does.
+  if (!selectTest(rs.testSize)) return 'Q';
   askHideAnswers(rs.hideAnswers);
   if (rs.playerCount == 0) askPlayerCount(rs.playerCount);
   setupAnswerKeys(rs.yesKeys, rs.noKeys, rs.saveKey, rs.playerCount);

@@ -9,7 +9,18 @@
 
 namespace snm {
 
+// The saved-game file is one record of this many bytes, with no header;
+// integers are little-endian. Offsets from the start of the record:
 constexpr size_t SavedGameSize = 11009;
+constexpr size_t OffsetTestSize = 0;        // int16
+constexpr size_t OffsetQuestionsDone = 2;   // int16: questionNo - 1
+constexpr size_t OffsetPlayerCount = 4;     // int16
+constexpr size_t OffsetLinesBefore = 6;     // int16: linesRead - 1
+constexpr size_t OffsetYesCounts = 8;       // 9 x 40 int16, player by player
+constexpr size_t OffsetSectionCount = 728;  // byte
+constexpr size_t OffsetSectionTitles = 729;  // 40 x 256: a length byte, then the characters
+constexpr size_t OffsetSectionSizes = 10969;  // 40 bytes
+constexpr size_t SectionTitleBytes = 256;
 
 // "Pur", the test size in decimal, ".sav".
 std::string savedGameName(int testSize);
@@ -24,6 +35,9 @@ void saveGame(int16_t testSize, int16_t questionNo, int16_t playerCount,
 
 // Restores the saved game of testSize into the fields, deletes the saved
 // file and opens runState().questionFile positioned at the saved question.
+// A saved game that is empty or whose record does not describe a test that
+// can go on stops the program with ErrDiskRead and a line naming the file
+// and the fault; the file stays on disk and no field is changed.
 void loadGame(int16_t& testSize, int16_t& questionNo, int16_t& playerCount,
               int16_t& linesRead, YesCountTable& yesCounts,
               uint8_t& sectionCount, SectionTitleTable& sectionTitles,

@@ -25,7 +25,21 @@ extern const TestEntry TestCatalogue[TestCount + 1];
 
 void showTestStatus(int k, bool available[TestCount + 1],
                     bool hasSavedGame[TestCount + 1]);
-void selectTest(int16_t& testSize);
+
+// Draws the menu and lets the player choose a test; returns true with
+// testSize set and runState().questionFile open (at its start, or at the
+// saved question after a resume). When no test can be chosen the menu shows
+// where the question files are missing and returns false once ESC is
+// pressed: the program then ends as after the last test run.
+bool selectTest(int16_t& testSize);
+
+// The line the menu shows when no test can be chosen, at most 79 columns:
+// a long folder keeps its end.
+std::string noTestHint(const std::string& folder);
+
+// Keys the player options accept as customised keys, after upper-casing.
+constexpr uint8_t FirstCustomKey = 32;  // the blank
+constexpr uint8_t LastCustomKey = 96;   // the grave accent
 
 void askHideAnswers(bool& hideAnswers);
 void askPlayerCount(int16_t& playerCount);

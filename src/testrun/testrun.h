@@ -12,8 +12,32 @@ namespace snm {
 
 constexpr int WrapColumn = 70;
 
+// Limits of what one question file may hold, so that no count leaves its
+// table or its field, and a saved game (8-bit section sizes, 16-bit question
+// and line counts) always reads back:
+// - at most 255 questions in one section: sectionSizes holds 8 bits, so a
+//   256th stops the program with ErrInvalidQuestionFile;
+// - at most 40 sections: a section line met when 40 sections are open is
+//   taken in passing and its questions count in section 40;
+// - at most 9997 questions: question 9998 would read as the aborted mark, so
+//   the test ends after question 9997;
+// - at most 32767 lines: the file is read as if it ended after line 32767.
+constexpr int MaxSectionSize = 255;
+constexpr int16_t MaxQuestionNo = 9997;
+constexpr int16_t MaxLinesRead = 32767;
+
+// The system's number for invalid data, given when a question file holds
+// more questions in one section than the game can count.
+constexpr int ErrInvalidQuestionFile = 13;
+
+// What charAt returns for a position outside the string: no character.
+constexpr uint8_t NoCharacter = 0;
+
 // Reads the next question entry of runState().questionFile into currentLine,
-// taking a section line and a note block before it in passing.
+// taking a section line and a note block before it in passing. On return
+// sectionCount is 1..MaxSections (questions before the first section line
+// open an untitled section 1) and the current section holds fewer than
+// MaxSectionSize questions, so the question can be counted in it.
 void readQuestion();
 
 // True when the question file holds no further question for this test: at
@@ -24,9 +48,13 @@ bool questionFileAtEnd();
 // Numbers the question and writes currentLine word-wrapped at 70 columns.
 void showQuestion();
 
-// The character at position i (from 1) of s.
+// The character at position i (from 1) of s; outside 1..length it writes
+// "Error in peek, index out of range" and returns NoCharacter.
 uint8_t charAt(const std::string& s, int i);
 
+// Takes one answer from each player in turn, tallies the YES answers in the
+// section, and sets questionNo to AbortedMark on ESC or, after player 1 has
+// saved a test of more than 100 questions, to SavedMark.
 void collectAnswers(YesCountTable& yesCounts, bool hideAnswers,
                     int16_t playerCount, uint8_t section, int16_t testSize,
                     KeyTable yesKeys, KeyTable noKeys, uint8_t saveKey);

@@ -1,0 +1,101 @@
+// Entering a qualified result into the FameList or the ShameList.
+#include <cstring>
+#include <utility>
+
+#include "colors.h"
+#include "console.h"
+#include "halloffame.h"
+
+namespace snm {
+
+namespace {
+
+constexpr const char* FameCongratulation =
+    "Congratulations (?).  You are one of the ten purist people!";
+constexpr const char* ShameCongratulation =
+    "Congratulations (?).  You are one of the ten least pure people!";
+constexpr const char* NamePrompt = "Please enter your name for all prosperity (15 char max): ";
+// Typing starts right after the prompt.
+constexpr int NameColumn = 58;
+static_assert(std::char_traits<char>::length(NamePrompt) + 1 == NameColumn);
+
+struct ListSlots {
+  int first;
+  int last;  // where a new entry is put before the sort
+};
+constexpr ListSlots FameSlots{1, 10};
+constexpr ListSlots ShameSlots{11, 20};
+
+ListSlots SlotsOf(HofList list) { return list == HofList::Fame ? FameSlots : ShameSlots; }
+
+// Whole entries move: the name and date fields with the bytes after their
+// last character, and the score as stored.
+void ExchangeSlots(HofTable& table, int q, int r) {
+  std::swap(table.names[q], table.names[r]);
+  std::swap(table.scores[q], table.scores[r]);
+  std::swap(table.dates[q], table.dates[r]);
+}
+
+void enterList(HofList list, double purity, int16_t testSize, HofFile& hof) {
+  ShowCursor();
+  SetTextColor(LightGray);
+  WriteText(list == HofList::Fame ? FameCongratulation : ShameCongratulation);
+  NewLine();
+  WriteText(NamePrompt);
+  std::string name;
+  for (;;) {
+    SetTextColor(Green);
+    name = ReadLine(MaxNameLength);
+    if (!name.empty()) break;
+    // Enter alone: back after the prompt on its row, which is the row above
+    // even when the Enter scrolled the screen.
+    GotoXY(NameColumn, WhereY() - 1);
+  }
+  HideCursor();
+  Date today = GetDate();
+  HofEntry entry{name, purity, hofDateText(today.year, today.month, today.day)};
+  recordHofEntry(hof, hofTableOf(testSize), list, entry);
+}
+
+}  // namespace
+
+std::string hofDateText(int year, int month, int day) {
+  int shortYear = (year % 100 + 100) % 100;
+  return std::to_string(month) + "/" + std::to_string(day) + "/" + std::to_string(shortYear);
+}
+
+void placeHofEntry(HofTable& table, HofList list, const HofEntry& entry) {
+  const ListSlots slots = SlotsOf(list);
+  setHofName(table, slots.last, entry.name);
+  setHofScore(table, slots.last, entry.score);
+  setHofDate(table, slots.last, entry.date);
+  // After the pass for q, slot q holds the best score of q..last. Equal
+  // scores are never exchanged, yet an exchange with a later slot can carry
+  // an entry past its equals: that order is kept as it falls.
+  for (int q = slots.first; q < slots.last; ++q) {
+    for (int r = q + 1; r <= slots.last; ++r) {
+      double atQ = hofScore(table, q);
+      double atR = hofScore(table, r);
+      bool exchange = list == HofList::Fame ? atR > atQ : atR < atQ;
+      if (exchange) ExchangeSlots(table, q, r);
+    }
+  }
+}
+
+void recordHofEntry(HofFile& hof, int table, HofList list, const HofEntry& entry) {
+  if (table < 1 || table > HofTableCount) return;
+  placeHofEntry(hof.tables[table], list, entry);
+  writeHallOfFame(hof);
+}
+
+// The caller's open file is left as it is (the caller closes it): the new
+// content replaces the file by name, so the file is never half written.
+void enterFameList(double purity, int16_t testSize, HofFile& hof, RecordFile& /*file*/) {
+  enterList(HofList::Fame, purity, testSize, hof);
+}
+
+void enterShameList(double purity, int16_t testSize, HofFile& hof, RecordFile& /*file*/) {
+  enterList(HofList::Shame, purity, testSize, hof);
+}
+
+}  // namespace snm

@@ -1,0 +1,199 @@
+#include "savegame.h"
+
+#include <vector>
+
+#include "files.h"
+#include "linereader.h"
+
+namespace snm {
+
+namespace {
+
+// The shown question number stays below AbortedMark, and reading the saved
+// question again must not carry linesRead past its 16-bit range.
+constexpr int MaxQuestionsDone = AbortedMark - 2;
+constexpr int MaxLinesBefore = INT16_MAX - 1;
+// The main loop counts the saved question into its section again on resume,
+// so the stored size of that section must leave room for one more.
+constexpr int MaxCurrentSectionSize = UINT8_MAX - 1;
+
+using RecordBytes = std::vector<uint8_t>;
+
+void putInt16(RecordBytes& bytes, size_t offset, int value) {
+  const auto v = static_cast<uint16_t>(static_cast<int16_t>(value));
+  bytes[offset] = static_cast<uint8_t>(v & 0xFF);
+  bytes[offset + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+int16_t getInt16(const RecordBytes& bytes, size_t offset) {
+  return static_cast<int16_t>(static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8)));
+}
+
+size_t yesCountOffset(int player, int section) {
+  return OffsetYesCounts + 80 * static_cast<size_t>(player - 1) +
+         2 * static_cast<size_t>(section - 1);
+}
+
+size_t titleOffset(int section) {
+  return OffsetSectionTitles + SectionTitleBytes * static_cast<size_t>(section - 1);
+}
+
+// The record as read, before it is trusted.
+struct SavedGame {
+  int16_t testSize = 0;
+  int16_t questionsDone = 0;  // questionNo - 1
+  int16_t playerCount = 0;
+  int16_t linesBefore = 0;  // linesRead - 1
+  YesCountTable yesCounts = {};
+  uint8_t sectionCount = 0;
+  SectionTitleTable sectionTitles;
+  SectionSizeTable sectionSizes = {};
+};
+
+SavedGame decode(const RecordBytes& bytes) {
+  SavedGame g;
+  g.testSize = getInt16(bytes, OffsetTestSize);
+  g.questionsDone = getInt16(bytes, OffsetQuestionsDone);
+  g.playerCount = getInt16(bytes, OffsetPlayerCount);
+  g.linesBefore = getInt16(bytes, OffsetLinesBefore);
+  for (int p = 1; p <= MaxPlayers; ++p)
+    for (int s = 1; s <= MaxSections; ++s) g.yesCounts[p][s] = getInt16(bytes, yesCountOffset(p, s));
+  g.sectionCount = bytes[OffsetSectionCount];
+  for (int s = 1; s <= MaxSections; ++s) {
+    const size_t at = titleOffset(s);
+    // A length byte cannot exceed the 255 characters its field holds.
+    const size_t length = bytes[at];
+    g.sectionTitles[s].assign(reinterpret_cast<const char*>(&bytes[at + 1]), length);
+    g.sectionSizes[s] = bytes[OffsetSectionSizes + static_cast<size_t>(s - 1)];
+  }
+  return g;
+}
+
+// What makes the record unfit to go on with, or "" when it is sound. Every
+// value that is later used as a table index or counted on is checked here.
+std::string problemOf(const SavedGame& g, int16_t testSize) {
+  if (g.testSize != testSize)
+    return "it holds a test of " + std::to_string(g.testSize) + " questions";
+  if (g.playerCount < 1 || g.playerCount > MaxPlayers)
+    return "its player count " + std::to_string(g.playerCount) + " is outside 1.." +
+           std::to_string(MaxPlayers);
+  if (g.sectionCount < 1 || g.sectionCount > MaxSections)
+    return "its section number " + std::to_string(g.sectionCount) + " is outside 1.." +
+           std::to_string(MaxSections);
+  if (g.questionsDone < 0 || g.questionsDone > MaxQuestionsDone)
+    return "its question count " + std::to_string(g.questionsDone) + " is outside 0.." +
+           std::to_string(MaxQuestionsDone);
+  if (g.linesBefore < 0 || g.linesBefore > MaxLinesBefore)
+    return "its line count " + std::to_string(g.linesBefore) + " is outside 0.." +
+           std::to_string(MaxLinesBefore);
+  // Every question completed took at least one line of the question file.
+  if (g.questionsDone > g.linesBefore)
+    return "it counts " + std::to_string(g.questionsDone) + " questions in " +
+           std::to_string(g.linesBefore) + " lines";
+  if (g.sectionSizes[g.sectionCount] > MaxCurrentSectionSize)
+    return "its section " + std::to_string(g.sectionCount) + " is full";
+  for (int p = 1; p <= g.playerCount; ++p)
+    for (int s = 1; s <= g.sectionCount; ++s) {
+      const int yes = g.yesCounts[p][s];
+      if (yes < 0 || yes > g.sectionSizes[s])
+        return "player " + std::to_string(p) + " has " + std::to_string(yes) +
+               " YES answers in section " + std::to_string(s) + " of " +
+               std::to_string(g.sectionSizes[s]) + " questions";
+    }
+  return "";
+}
+
+[[noreturn]] void refuseResume(const std::string& name, const std::string& problem) {
+  RunError(ErrDiskRead, "cannot resume " + name + ": " + problem);
+}
+
+}  // namespace
+
+std::string savedGameName(int testSize) { return "Pur" + std::to_string(testSize) + ".sav"; }
+
+void saveGame(int16_t testSize, int16_t questionNo, int16_t playerCount, int16_t linesRead,
+              const YesCountTable& yesCounts, uint8_t section,
+              const SectionTitleTable& sectionTitles, const SectionSizeTable& sectionSizes) {
+  RecordBytes bytes(SavedGameSize, 0);
+  putInt16(bytes, OffsetTestSize, testSize);
+  putInt16(bytes, OffsetQuestionsDone, questionNo - 1);
+  putInt16(bytes, OffsetPlayerCount, playerCount);
+  putInt16(bytes, OffsetLinesBefore, linesRead - 1);
+  for (int p = 1; p <= MaxPlayers; ++p)
+    for (int s = 1; s <= MaxSections; ++s) putInt16(bytes, yesCountOffset(p, s), yesCounts[p][s]);
+  bytes[OffsetSectionCount] = section;
+  for (int s = 1; s <= MaxSections; ++s) {
+    const std::string& title = sectionTitles[s];
+    const size_t length = title.size() < MaxStringLength ? title.size() : MaxStringLength;
+    const size_t at = titleOffset(s);
+    bytes[at] = static_cast<uint8_t>(length);
+    for (size_t i = 0; i < length; ++i) bytes[at + 1 + i] = static_cast<uint8_t>(title[i]);
+    uint8_t size = sectionSizes[s];
+    // The question on screen has been counted in its section already and is
+    // counted again when it is asked after the resume. A section that shows
+    // no count for it is stored as it stands rather than wrapped to 255.
+    if (s == section && size > 0) --size;
+    bytes[OffsetSectionSizes + static_cast<size_t>(s - 1)] = size;
+  }
+  // The old saved game of this test is replaced only once the new one is
+  // complete on disk.
+  ReplaceFile(savedGameName(testSize), bytes.data(), bytes.size());
+}
+
+void loadGame(int16_t& testSize, int16_t& questionNo, int16_t& playerCount, int16_t& linesRead,
+              YesCountTable& yesCounts, uint8_t& sectionCount, SectionTitleTable& sectionTitles,
+              SectionSizeTable& sectionSizes) {
+  const std::string name = savedGameName(testSize);
+  RecordFile file;
+  OpenRecordFile(file, name, SavedGameSize);
+  RecordBytes bytes(SavedGameSize, 0);
+  // A file of several records leaves the last one.
+  bool haveRecord = false;
+  while (!RecordsAtEnd(file)) {
+    ReadRecord(file, bytes.data());
+    haveRecord = true;
+  }
+  CloseRecordFile(file);
+
+  // A saved game that cannot be resumed stops the program and stays on disk:
+  // the player learns what is wrong with it and nothing of it is lost.
+  if (!haveRecord) refuseResume(name, "the file is empty");
+  const SavedGame g = decode(bytes);
+  const std::string problem = problemOf(g, testSize);
+  if (!problem.empty()) refuseResume(name, problem);
+
+  // The question file is positioned before the saved game is deleted, so
+  // that a question file that is missing or shorter than the saved position
+  // leaves the saved game on disk.
+  const std::string questionFileName = "Pur" + std::to_string(testSize) + ".tes";
+  TextFile& questionFile = runState().questionFile;
+  OpenTextFile(questionFile, questionFileName);
+  std::string skipped;
+  for (int line = 0; line < g.linesBefore; ++line) {
+    if (TextAtEnd(questionFile)) {
+      CloseTextFile(questionFile);
+      refuseResume(name, "it goes on after line " + std::to_string(g.linesBefore) + " but " +
+                             questionFileName + " has " + std::to_string(line) + " lines");
+    }
+    readTextLine(questionFile, skipped);
+  }
+  DeleteFile(name);
+
+  testSize = g.testSize;
+  questionNo = g.questionsDone;
+  playerCount = g.playerCount;
+  linesRead = g.linesBefore;
+  sectionCount = g.sectionCount;
+  // Counts of players who do not take part and of sections not yet begun
+  // mean nothing in the file; they start from zero as in a test that was
+  // never interrupted, since later sections add to them.
+  for (int p = 1; p <= MaxPlayers; ++p)
+    for (int s = 1; s <= MaxSections; ++s)
+      yesCounts[p][s] = (p <= g.playerCount && s <= g.sectionCount) ? g.yesCounts[p][s] : 0;
+  for (int s = 1; s <= MaxSections; ++s) {
+    sectionSizes[s] = s <= g.sectionCount ? g.sectionSizes[s] : 0;
+    sectionTitles[s] = g.sectionTitles[s];
+  }
+}
+
+}  // namespace snm

@@ -1,0 +1,64 @@
+// Shared by the question loop's tests: a question file written into a fresh
+// temporary folder and opened as the running test's file, with the run state
+// reset, on the in-memory console.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "files.h"
+#include "memory_console.h"
+#include "runstate.h"
+#include "test_support.h"
+#include "testrun.h"
+
+namespace snm::testing {
+
+class QuestionFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { freshRun(); }
+  void TearDown() override { CloseTextFile(runState().questionFile); }
+
+  // A new run on a cleared console; table-driven tests call it per case.
+  void freshRun() {
+    CloseTextFile(runState().questionFile);
+    ResetConsole();
+    resetRunState();
+    runState().currentLine.clear();
+    for (auto& title : runState().sectionTitles) title = "left from an earlier run";
+  }
+
+  // Writes the bytes as the question file and opens it at its start.
+  void openQuestionFile(const std::string& bytes, const std::string& name = "Pur200.tes") {
+    WriteFileBytes(name, bytes);
+    OpenTextFile(runState().questionFile, name);
+  }
+
+  // The question loop without the screen: reads entries until the file holds
+  // no further question, counting each in its section as the main loop does.
+  std::vector<std::string> readAllQuestions() {
+    RunState& rs = runState();
+    std::vector<std::string> questions;
+    do {
+      readQuestion();
+      questions.push_back(rs.currentLine);
+      ++rs.questionNo;
+      ++rs.sectionSizes[rs.sectionCount];
+    } while (!questionFileAtEnd());
+    return questions;
+  }
+
+  MemoryDisplay display;
+  ScopedTempDir folder;
+};
+
+// Lines joined with carriage return and line feed, each line ended.
+inline std::string CrLfLines(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const auto& line : lines) bytes += line + "\r\n";
+  return bytes;
+}
+
+}  // namespace snm::testing
