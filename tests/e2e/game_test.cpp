@@ -93,7 +93,7 @@ TEST(Game, TwoPlayersFinishThe200QuestionTestAndEnterTheHallOfFame) {
 
   Session s(Options(dir));
   StartTest(s, "3", "2");
-  ASSERT_TRUE(s.waitForTextAnywhere("1. ") != 0) << s.screenText();
+  ASSERT_TRUE(s.waitForFirstQuestion() != 0) << s.screenText();
 
   // All answers typed ahead, in chunks that a terminal's input queue takes.
   std::string answers;
@@ -194,9 +194,9 @@ TEST(Game, ASavedTestIsResumedAfterARestartAndFinished) {
   {
     Session s(Options(dir));
     StartTest(s, "3", "1");
-    ASSERT_TRUE(s.waitForTextAnywhere("1. ") != 0) << s.screenText();
+    ASSERT_TRUE(s.waitForFirstQuestion() != 0) << s.screenText();
     for (int q = 1; q < savedAt; ++q) s.send(SaysYes(1, q) ? "y" : "n");
-    ASSERT_NE(s.waitForTextAnywhere(std::to_string(savedAt) + ". "), 0) << s.screenText();
+    ASSERT_NE(s.waitForRowStartingWith(std::to_string(savedAt) + ". "), 0) << s.screenText();
     s.send("s");
     ASSERT_NE(s.waitForTextAnywhere("Test successfully saved...  Press any key for Hall of Fame/Shame."), 0)
         << s.screenText();
@@ -223,7 +223,7 @@ TEST(Game, ASavedTestIsResumedAfterARestartAndFinished) {
   EXPECT_EQ(s.waitForTextAnywhere("How many people", 50), 0);
   s.send("n");
   ASSERT_TRUE(s.waitForText(1, "Continueing where you left off...")) << s.screenText();
-  ASSERT_NE(s.waitForTextAnywhere(std::to_string(savedAt) + ". "), 0) << s.screenText();
+  ASSERT_NE(s.waitForRowStartingWith(std::to_string(savedAt) + ". "), 0) << s.screenText();
   EXPECT_FALSE(dir.exists("Pur200.sav")) << "resuming deletes the saved game";
 
   std::string answers;

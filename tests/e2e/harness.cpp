@@ -220,6 +220,29 @@ int Session::waitForTextAnywhere(const std::string& text, int timeoutMs) {
   return found;
 }
 
+int Session::waitForFirstQuestion(int timeoutMs) {
+  // The menu's first row also begins with "1. ".
+  if (!waitFor([&] { return screenText().find("Please select test to run:") == std::string::npos; },
+               timeoutMs))
+    return 0;
+  return waitForRowStartingWith("1. ", timeoutMs);
+}
+
+int Session::waitForRowStartingWith(const std::string& text, int timeoutMs) {
+  int found = 0;
+  waitFor(
+      [&] {
+        for (int r = 1; r <= rows_; ++r)
+          if (rowText(r).rfind(text, 0) == 0) {
+            found = r;
+            return true;
+          }
+        return false;
+      },
+      timeoutMs);
+  return found;
+}
+
 TermCell Session::cell(int column, int row) {
   VTermScreenCell c;
   VTermPos pos{row - 1, column - 1};

@@ -73,6 +73,11 @@ class Session {
   bool waitForText(int row, const std::string& text, int timeoutMs = 5000);
   // Waits until any row contains the text; returns that row or 0.
   int waitForTextAnywhere(const std::string& text, int timeoutMs = 5000);
+  // Waits until the menu has gone and question 1 is shown; returns its row
+  // or 0.
+  int waitForFirstQuestion(int timeoutMs = 5000);
+  // Waits until a row begins with the text; returns that row or 0.
+  int waitForRowStartingWith(const std::string& text, int timeoutMs = 5000);
 
   // The row's text as UTF-8, erased cells as blanks, 1-based.
   std::string rowText(int row);

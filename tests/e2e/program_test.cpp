@@ -34,18 +34,21 @@ void ExpectTerminalRestored(Session& s) {
   EXPECT_GT(leave, raw.rfind("\x1b[?1049h"));
 }
 
-void FromTitleToFirstQuestion(Session& s, const std::string& testDigit) {
-  ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
+// Returns the row on which question 1 stands, below the test's notes.
+int FromTitleToFirstQuestion(Session& s, const std::string& testDigit) {
+  EXPECT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
   s.send(keys::Enter);
-  ASSERT_TRUE(s.waitForText(2, "Please select test to run:")) << s.screenText();
+  EXPECT_TRUE(s.waitForText(2, "Please select test to run:")) << s.screenText();
   s.send(testDigit);
-  ASSERT_TRUE(s.waitForTextAnywhere("Entered for your answer? (Y/N)") != 0) << s.screenText();
+  EXPECT_NE(s.waitForTextAnywhere("Entered for your answer? (Y/N)"), 0) << s.screenText();
   s.send("n");
-  ASSERT_TRUE(s.waitForTextAnywhere("How many people") != 0) << s.screenText();
+  EXPECT_NE(s.waitForTextAnywhere("How many people"), 0) << s.screenText();
   s.send("1");
-  ASSERT_TRUE(s.waitForTextAnywhere("customized keys") != 0) << s.screenText();
+  EXPECT_NE(s.waitForTextAnywhere("customized keys"), 0) << s.screenText();
   s.send("n");
-  ASSERT_TRUE(s.waitForText(1, "1. ")) << s.screenText();
+  int row = s.waitForFirstQuestion();
+  EXPECT_NE(row, 0) << s.screenText();
+  return row;
 }
 
 TEST(Program, WalkFromTheTitleToTheExitScreen) {
@@ -68,9 +71,9 @@ TEST(Program, WalkFromTheTitleToTheExitScreen) {
   s.send("1");
   ASSERT_TRUE(s.waitForTextAnywhere("customized keys") != 0);
   s.send("n");
-  ASSERT_TRUE(s.waitForText(1, "1. ")) << s.screenText();
+  ASSERT_NE(s.waitForFirstQuestion(), 0) << s.screenText();
   s.send("y");
-  ASSERT_TRUE(s.waitForTextAnywhere("2. ") != 0) << s.screenText();
+  ASSERT_TRUE(s.waitForRowStartingWith("2. ") != 0) << s.screenText();
   s.send(keys::Esc);
   ASSERT_TRUE(s.waitForTextAnywhere("Test aborted!  Press any key for Hall of Fame/Shame.") != 0)
       << s.screenText();
@@ -104,11 +107,11 @@ TEST(Program, CtrlCDuringTheGameIsNoAnswerButEndsTheExitScreenWith255) {
   TempDir dir;
   if (!dir.copyQuestionFile("Pur100M.tes")) GTEST_SKIP() << "no question files yet";
   Session s(InFolder(dir));
-  FromTitleToFirstQuestion(s, "1");
+  ASSERT_NE(FromTitleToFirstQuestion(s, "1"), 0);
   s.send(keys::CtrlC);
   s.pump(100);
   EXPECT_TRUE(s.running()) << "Ctrl-C does not stop the game";
-  EXPECT_EQ(s.waitForTextAnywhere("2. ", 200), 0) << "Ctrl-C is no answer";
+  EXPECT_EQ(s.waitForRowStartingWith("2. ", 200), 0) << "Ctrl-C is no answer";
   s.send(keys::Esc);
   ASSERT_TRUE(s.waitForTextAnywhere("Test aborted!") != 0) << s.screenText();
   s.send("x");
@@ -163,14 +166,19 @@ TEST(Program, AnEscapeByteInAQuestionArrivesAsAGlyph) {
   bytes[firstQuestion + 4] = '\x01';
   dir.write("Pur100M.tes", bytes);
   Session s(InFolder(dir));
-  FromTitleToFirstQuestion(s, "1");
-  EXPECT_EQ(s.cell(5, 1).ch, 0x2190u) << "ESC shows as the left arrow";
-  EXPECT_EQ(s.cell(6, 1).ch, static_cast<uint32_t>('['));
-  EXPECT_EQ(s.cell(7, 1).ch, 0x00A2u) << "byte 0x9B shows as the cent sign";
-  EXPECT_EQ(s.cell(8, 1).ch, 0x263Au) << "byte 1 shows as the smiling face";
-  EXPECT_EQ(s.rowText(1).substr(0, 4), "1. " + std::string(1, bytes[firstQuestion]));
-  // Nothing else moved: the rest of the question follows in place.
-  EXPECT_EQ(s.cell(9, 1).ch, static_cast<uint32_t>(static_cast<unsigned char>(bytes[firstQuestion + 5])));
+  const int row = FromTitleToFirstQuestion(s, "1");
+  ASSERT_NE(row, 0);
+  EXPECT_EQ(s.cell(5, row).ch, 0x2190u) << "ESC shows as the left arrow";
+  EXPECT_EQ(s.cell(6, row).ch, static_cast<uint32_t>('['));
+  EXPECT_EQ(s.cell(7, row).ch, 0x00A2u) << "byte 0x9B shows as the cent sign";
+  EXPECT_EQ(s.cell(8, row).ch, 0x263Au) << "byte 1 shows as the smiling face";
+  EXPECT_EQ(s.rowText(row).substr(0, 4), "1. " + std::string(1, bytes[firstQuestion]));
+  // Nothing else moved: the rest of the question follows in place, and the
+  // notes above it are intact.
+  EXPECT_EQ(s.cell(9, row).ch, static_cast<uint32_t>(static_cast<unsigned char>(bytes[firstQuestion + 5])));
+  EXPECT_EQ(s.rowText(2).substr(0, 2), "* ");
+  // No byte of the question reached the terminal raw.
+  EXPECT_EQ(s.raw().find("\x1b[\x9b"), std::string::npos);
 }
 
 }  // namespace
