@@ -2,7 +2,13 @@
 // the terminal's input into PC keys.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
+#include <string>
+
 #include "console.h"
+#include "input_decoder.h"
+#include "terminal_writer.h"
 
 namespace snm {
 
@@ -27,6 +33,29 @@ class TerminalDisplay : public Display {
   void delay(int ms) override;
   Date today() override;
   void frameDone() override;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  // Takes the notes of the signal handlers: a resize (or a return from a
+  // suspension) re-reads the size and redraws the whole screen.
+  void handleSignals();
+  void readSize();
+  void redraw();
+  // Sleeps until a signal handler wakes the program or the time is up,
+  // without reading the keyboard (-1: no time limit).
+  void waitForSignal(int timeoutMs);
+  void writeAll(const std::string& bytes);
+  [[noreturn]] void terminalGone();
+
+  bool started_ = false;
+  TerminalCaps caps_;
+  TerminalWriter writer_;
+  std::string frame_;  // reused, so a frame allocates nothing once grown
+  InputDecoder decoder_;
+  Clock::time_point heldSince_{};  // when the decoder began holding bytes
+  ScreenModel* lastScreen_ = nullptr;  // redrawn after a resize
+  uint8_t readBuffer_[4096] = {};
 };
 
 }  // namespace snm

@@ -1,0 +1,23 @@
+// Code page 437, the character set of the PC text screen, and its mapping to
+// Unicode: every byte of a cell is shown through this table, so no byte from
+// a question file or a name can reach the terminal as a control code.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace snm {
+
+// The Unicode character each CP437 byte shows: bytes 1..31 and 127 as their
+// glyphs (1 is U+263A, 27 U+2190, 127 U+2302), byte 0 as a blank.
+extern const char32_t Cp437ToUnicode[256];
+
+// The UTF-8 bytes of a CP437 byte's glyph (one to three bytes).
+std::string_view Cp437Utf8(uint8_t byte);
+
+// The CP437 byte for a character typed at a UTF-8 terminal, or -1 when code
+// page 437 has none. Only the bytes 128..255 are reverse-mapped: a typed
+// character never turns into a control byte (U+2190 is not ESC).
+int UnicodeToCp437(char32_t character);
+
+}  // namespace snm

@@ -1,0 +1,838 @@
+// The terminal writer: its bytes are fed to libvterm, a real terminal
+// emulator, and the emulator's cells are compared with the screen model.
+#include <gtest/gtest.h>
+#include <vterm.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console.h"
+#include "cp437.h"
+#include "memory_console.h"
+#include "terminal_writer.h"
+
+namespace snm {
+namespace {
+
+// ----- The emulator --------------------------------------------------------
+
+struct Rgb {
+  int r = -1, g = -1, b = -1;
+  bool operator==(const Rgb&) const = default;
+};
+
+std::string Describe(const Rgb& c) {
+  char s[32];
+  std::snprintf(s, sizeof s, "#%02X%02X%02X", c.r, c.g, c.b);
+  return s;
+}
+
+// The PC's 16 text colours, as every standard VGA shows them.
+const Rgb PcRgb[16] = {
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+};
+
+struct TermColor {
+  bool isDefault = false;
+  bool isIndexed = false;
+  int index = -1;
+  Rgb rgb;  // as the emulator shows it, indexed colours converted
+};
+
+struct TermCell {
+  char32_t ch = 0;
+  bool blink = false;
+  TermColor fg, bg;
+};
+
+class Emulator {
+ public:
+  Emulator(int rows, int columns) : rows_(rows), columns_(columns) {
+    vt_ = vterm_new(rows, columns);
+    vterm_set_utf8(vt_, 1);
+    screen_ = vterm_obtain_screen(vt_);
+    vterm_screen_enable_altscreen(screen_, 1);
+    callbacks_.movecursor = &Emulator::OnMoveCursor;
+    callbacks_.settermprop = &Emulator::OnTermProp;
+    vterm_screen_set_callbacks(screen_, &callbacks_, this);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~Emulator() { vterm_free(vt_); }
+  Emulator(const Emulator&) = delete;
+  Emulator& operator=(const Emulator&) = delete;
+
+  void feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+  void resize(int rows, int columns) {
+    rows_ = rows;
+    columns_ = columns;
+    vterm_set_size(vt_, rows, columns);
+  }
+
+  // row and column 0-based, as the terminal counts them.
+  TermCell cell(int row, int column) const {
+    VTermScreenCell c{};
+    vterm_screen_get_cell(screen_, VTermPos{row, column}, &c);
+    TermCell out;
+    out.ch = c.chars[0];
+    out.blink = c.attrs.blink;
+    out.fg = convert(c.fg);
+    out.bg = convert(c.bg);
+    return out;
+  }
+  std::string rowText(int row) const {
+    std::string text;
+    for (int c = 0; c < columns_; ++c) {
+      char32_t ch = cell(row, c).ch;
+      text.push_back(ch == 0 ? ' ' : (ch < 128 ? static_cast<char>(ch) : '?'));
+    }
+    return text;
+  }
+  int cursorRow() const { return cursor_.row; }
+  int cursorColumn() const { return cursor_.col; }
+  bool cursorVisible() const { return cursorVisible_; }
+
+ private:
+  TermColor convert(VTermColor c) const {
+    TermColor out;
+    out.isDefault = VTERM_COLOR_IS_DEFAULT_FG(&c) || VTERM_COLOR_IS_DEFAULT_BG(&c);
+    out.isIndexed = VTERM_COLOR_IS_INDEXED(&c);
+    if (out.isIndexed) out.index = c.indexed.idx;
+    vterm_screen_convert_color_to_rgb(screen_, &c);
+    out.rgb = Rgb{c.rgb.red, c.rgb.green, c.rgb.blue};
+    return out;
+  }
+  static int OnMoveCursor(VTermPos pos, VTermPos, int, void* user) {
+    static_cast<Emulator*>(user)->cursor_ = pos;
+    return 1;
+  }
+  static int OnTermProp(VTermProp prop, VTermValue* value, void* user) {
+    if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<Emulator*>(user)->cursorVisible_ = value->boolean;
+    return 1;
+  }
+
+  int rows_, columns_;
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  VTermScreenCallbacks callbacks_{};
+  VTermPos cursor_{0, 0};
+  bool cursorVisible_ = true;
+};
+
+// ----- Helpers -------------------------------------------------------------
+
+// xterm's 256-colour palette from entry 16 on: a 6 x 6 x 6 cube with the
+// levels 0, 95, 135, .. 255, then 24 greys from 8 in steps of 10. (libvterm
+// has a cube of its own, so its conversion is not used here.)
+Rgb XtermRgb(int index) {
+  if (index >= 232) {
+    int v = 8 + 10 * (index - 232);
+    return {v, v, v};
+  }
+  auto level = [](int i) { return i == 0 ? 0 : 55 + 40 * i; };
+  int i = index - 16;
+  return {level(i / 36), level(i / 6 % 6), level(i % 6)};
+}
+
+// PC blue is ANSI 4 and PC red ANSI 1; cyan and brown swap the same way.
+const int AnsiOfPc[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+
+// Whether the terminal shows PC colour pc as the depth can: exactly in 24-bit
+// colour, as its ANSI number in 16, as a near entry of the cube or the grey
+// ramp in 256.
+bool ShowsPcColor(ColorDepth depth, const TermColor& c, int pc) {
+  switch (depth) {
+    case ColorDepth::TrueColor:
+      return !c.isIndexed && c.rgb == PcRgb[pc];
+    case ColorDepth::Ansi16:
+      return c.isIndexed && c.index == AnsiOfPc[pc];
+    case ColorDepth::Indexed256: {
+      if (!c.isIndexed || c.index < 16) return false;
+      Rgb shown = XtermRgb(c.index);
+      return std::abs(shown.r - PcRgb[pc].r) <= 12 && std::abs(shown.g - PcRgb[pc].g) <= 12 &&
+             std::abs(shown.b - PcRgb[pc].b) <= 12;
+    }
+  }
+  return false;
+}
+
+
+// A model in the console's start-up state: 80 x 25, standard registers,
+// blinking on, blanks in attribute 7.
+ScreenModel StartModel() {
+  InstallDisplay(nullptr);
+  ResetConsole();
+  return Screen();
+}
+
+TerminalWriter MakeWriter(ColorDepth depth, int rows, int columns) {
+  TerminalWriter w;
+  ResetTerminalWriter(w, TerminalCaps{depth, rows, columns});
+  return w;
+}
+
+// One present: the writer's bytes go to the emulator, and the model's notes
+// for the display are taken, as the display takes them.
+std::string Update(TerminalWriter& w, ScreenModel& m, Emulator& e) {
+  std::string out;
+  UpdateTerminal(w, m, out);
+  e.feed(out);
+  m.pendingScroll = 0;
+  m.colorsChanged = false;
+  return out;
+}
+
+void Put(ScreenModel& m, int row, int column, const std::string& text, uint8_t attr) {
+  for (size_t i = 0; i < text.size(); ++i)
+    m.cells[row][column + static_cast<int>(i)] = Cell{static_cast<uint8_t>(text[i]), attr};
+}
+
+int Count(const std::string& haystack, const std::string& needle) {
+  int n = 0;
+  for (size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
+  return n;
+}
+
+// The escape sequences in the bytes, split into cursor moves and graphic
+// renditions; line feeds and carriage returns count as moves.
+struct Sequences {
+  int cursorMoves = 0;
+  int renditions = 0;
+  int printable = 0;  // bytes outside the sequences that are not controls
+};
+
+Sequences Parse(const std::string& bytes) {
+  Sequences s;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c == 0x1b && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+      size_t j = i + 2;
+      while (j < bytes.size() && (bytes[j] < 0x40 || bytes[j] > 0x7e)) ++j;
+      char final = j < bytes.size() ? bytes[j] : 0;
+      if (final == 'm') ++s.renditions;
+      if (final == 'H' || final == 'G' || final == 'C' || final == 'D' || final == 'A' || final == 'B' || final == 'f')
+        ++s.cursorMoves;
+      i = j;
+    } else if (c == '\r' || c == '\n') {
+      ++s.cursorMoves;
+    } else if (c >= 0x20 && !(c >= 0x80 && c < 0xC0)) {
+      ++s.printable;  // one per character, UTF-8 continuation bytes aside
+    }
+  }
+  return s;
+}
+
+// The colours a terminal cell of the half-block rendering shows in its
+// upper and lower half, whatever glyph drew it.
+struct Halves {
+  Rgb upper, lower;
+  bool ok = true;
+};
+
+Halves HalvesOf(const TermCell& c) {
+  switch (c.ch) {
+    case 0x2580: return {c.fg.rgb, c.bg.rgb};
+    case 0x2584: return {c.bg.rgb, c.fg.rgb};
+    case 0x2588: return {c.fg.rgb, c.fg.rgb};
+    case 0:
+    case ' ': return {c.bg.rgb, c.bg.rgb};
+    default: return {{}, {}, false};
+  }
+}
+
+// ----- Cells, only changed ones, cursor ------------------------------------
+
+TEST(TerminalWriter, FirstUpdateDrawsEveryCellInItsColourOnBlack) {
+  ScreenModel m = StartModel();
+  for (int color = 0; color < 16; ++color)
+    Put(m, color, 2, "Colour " + std::to_string(color), static_cast<uint8_t>(color));
+  Put(m, 24, 70, "bottom end", 14);
+  TerminalWriter w = MakeWriter(ColorDepth::TrueColor, 25, 80);
+  Emulator e(25, 80);
+  Update(w, m, e);
+
+  for (int row = 0; row < 25; ++row) {
+    for (int col = 0; col < 80; ++col) {
+      TermCell t = e.cell(row, col);
+      const Cell& c = m.cells[row][col];
+      char32_t want = c.ch;
+      EXPECT_TRUE(t.ch == want || (want == ' ' && t.ch == 0)) << "row " << row << " col " << col;
+      EXPECT_FALSE(t.bg.isDefault) << "background left to the terminal at row " << row << " col " << col;
+      EXPECT_EQ(Describe(t.bg.rgb), Describe(PcRgb[0])) << "row " << row << " col " << col;
+      if (c.ch != ' ') {
+        EXPECT_EQ(Describe(t.fg.rgb), Describe(PcRgb[c.attr & 15])) << "row " << row << " col " << col;
+      }
+    }
+  }
+  EXPECT_EQ(e.rowText(24).substr(70), "bottom end");
+}
+
+TEST(TerminalWriter, NothingIsSentWhenNothingChanged) {
+  ScreenModel m = StartModel();
+  Put(m, 3, 0, "Steady text", 15);
+  TerminalWriter w = MakeWriter(ColorDepth::TrueColor, 25, 80);
+  Emulator e(25, 80);
+  Update(w, m, e);
+  EXPECT_EQ(Update(w, m, e), "");
+}
+
+TEST(TerminalWriter, OnlyTheChangedCellIsSent) {
+  ScreenModel m = StartModel();
+  for (int row = 0; row < 25; ++row) Put(m, row, 0, std::string(80, 'x'), 7);
+  m.cursorVisible = false;
+  TerminalWriter w = MakeWriter(ColorDepth::TrueColor, 25, 80);
+  Emulator e(25, 80);
+  Update(w, m, e);
+
+  m.cells[11][39].ch = 'Q';
+  std::string out = Update(w, m, e);
+  EXPECT_EQ(Count(out, "Q"), 1);
+  EXPECT_EQ(Count(out, "x"), 0) << "an unchanged cell was sent again";
+  EXPECT_EQ(Parse(out).renditions, 0) << "the colour did not change";
+  EXPECT_EQ(e.cell(11, 39).ch, U'Q');
+  EXPECT_EQ(e.cell(11, 38).ch, U'x');
+  EXPECT_EQ(e.cell(11, 40).ch, U'x');
+}
+
+TEST(TerminalWriter, ContiguousOutputNeedsOneCursorMove) {
+  ScreenModel m = StartModel();
+  m.cursorVisible = false;
+  TerminalWriter w = MakeWriter(ColorDepth::TrueColor, 25, 80);
+  Emulator e(25, 80);
+  Update(w, m, e);
+
+  Put(m, 7, 10, "a whole word row", 7);
+  std::string out = Update(w, m, e);
+  EXPECT_EQ(Parse(out).cursorMoves, 1) << out;
+  EXPECT_EQ(e.rowText(7).substr(10, 16), "a whole word row");
+}
+
+TEST(TerminalWriter, OnlyThePartOfTheColourThatChangedIsSent) {
+  struct Case {
+    const char* name;
+    uint8_t to;
+    bool fg, bg, blink;
+  };
+  const Case cases[] = {
+      {"foreground", 4, true, false, false},
+      {"blink", 7 | 0x80, false, false, true},
+      {"foreground and blink", 12 | 0x80, true, false, true},
+  };
+  for (const Case& c : cases) {
+    ScreenModel m = StartModel();
+    m.cursorVisible = false;
+    Put(m, 5, 5, "word", 7);
+    TerminalWriter w = MakeWriter(ColorDepth::TrueColor, 25, 80);
+    Emulator e(25, 80);
+    Update(w, m, e);
+    Put(m, 5, 5, "word", c.to);
+    std::string out = Update(w, m, e);
+    EXPECT_EQ(Parse(out).renditions, 1) << c.name;
+    EXPECT_EQ(out.find("38;2;") != std::string::npos, c.fg) << c.name << ": " << out;
+    EXPECT_EQ(out.find("48;2;") != std::string::npos, c.bg) << c.name << ": " << out;
+    EXPECT_EQ(out.find("[5m") != std::string::npos || out.find(";5m") != std::string::npos ||
+                  out.find("[5;") != std::string::npos,
+              c.blink)
+        << c.name << ": " << out;
+    EXPECT_EQ(e.cell(5, 6).blink, c.blink) << c.name;
+    EXPECT_EQ(Describe(e.cell(5, 6).fg.rgb), Describe(PcRgb[c.to & 15])) << c.name;
+  }
+}
+
+TEST(TerminalWriter, CursorEndsWhereTheModelHasItAndAsVisible) {
+  ScreenModel m = StartModel();
+  Put(m, 9, 0, "Answer: ", 15);
+  m.cursorX = 9;
+  m.cursorY = 10;
+  TerminalWriter w = MakeWriter(ColorDepth::TrueColor, 25, 80);
+  Emulator e(25, 80);
+  Update(w, m, e);
+  EXPECT_EQ(e.cursorRow(), 9);
+  EXPECT_EQ(e.cursorColumn(), 8);
+  EXPECT_TRUE(e.cursorVisible());
+
+  m.cursorVisible = false;
+  Update(w, m, e);
+  EXPECT_FALSE(e.cursorVisible());
+
+  // The cursor after column 80 was written: the model keeps it on the next
+  // row, and the terminal (auto-wrap off) is placed there.
+  Put(m, 14, 70, "0123456789", 7);
+  m.cursorX = 1;
+  m.cursorY = 16;
+  m.cursorVisible = true;
+  Update(w, m, e);
+  EXPECT_EQ(e.rowText(14).substr(70), "0123456789");
+  EXPECT_EQ(e.rowText(15), std::string(80, ' ')) << "nothing wrapped onto the next row";
+  EXPECT_EQ(e.cursorRow(), 15);
+  EXPECT_EQ(e.cursorColumn(), 0);
+  EXPECT_TRUE(e.cursorVisible());
+}
+
+// ----- Characters -----------------------------------------------------------
+
+TEST(TerminalWriter, ControlBytesAndHighBytesShowAsTheirGlyphs) {
+  struct Glyph {
+    uint8_t byte;
+    char32_t shown;
+  };
+  const Glyph glyphs[] = {
+      {1, 0x263A},   {2, 0x263B},   {7, 0x2022},   {8, 0x25D8},   {9, 0x25CB},   {10, 0x25D9},
+      {13, 0x266A},  {26, 0x2192},  {27, 0x2190},  {31, 0x25BC},  {127, 0x2302}, {0x80, 0x00C7},
+      {0x81, 0x00FC}, {0x9B, 0x00A2}, {0x9F, 0x0192}, {0xB0, 0x2591}, {0xC9, 0x2554}, {0xFF, 0x00A0},
+  };
+  ScreenModel m = StartModel();
+  Put(m, 2, 0, "before", 7);
+  int col = 10;
+  for (const Glyph& g : glyphs) m.cells[2][col++] = Cell{g.byte, 15};
+  m.cells[2][col] = Cell{0, 15};  // byte 0: a blank
+  Put(m, 2, 40, "after", 7);
+  Put(m, 3, 0, "next row intact", 7);
+  TerminalWriter w = MakeWriter(ColorDepth::TrueColor, 25, 80);
+  Emulator e(25, 80);
+  std::string out = Update(w, m, e);
+
+  col = 10;
+  for (const Glyph& g : glyphs)
+    EXPECT_EQ(static_cast<uint32_t>(e.cell(2, col++).ch), static_cast<uint32_t>(g.shown)) << "byte " << int(g.byte);
+  EXPECT_TRUE(e.cell(2, col).ch == 0 || e.cell(2, col).ch == U' ');
+  EXPECT_EQ(e.rowText(2).substr(0, 6), "before");
+  EXPECT_EQ(e.rowText(2).substr(40, 5), "after");
+  EXPECT_EQ(e.rowText(3).substr(0, 15), "next row intact");
+
+  // Nothing in the bytes is a control code but the writer's own: ESC begins
+  // each of its sequences, CR and LF move the cursor, and no character of
+  // U+0080..U+009F (a C1 control) is sent.
+  for (size_t i = 0; i < out.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(out[i]);
+    EXPECT_TRUE(c >= 0x20 || c == 0x1b || c == '\r' || c == '\n') << "control byte " << int(c) << " at " << i;
+    if (c == 0x1b) {
+      EXPECT_TRUE(i + 1 < out.size() && out[i + 1] == '[') << "a lone ESC at " << i;
+    }
+    if (c == 0xC2 && i + 1 < out.size()) {
+      unsigned char next = static_cast<unsigned char>(out[i + 1]);
+      EXPECT_FALSE(next >= 0x80 && next <= 0x9F) << "a C1 character at " << i;
+    }
+    if (c >= 0x80 && c <= 0x9F) {
+      EXPECT_TRUE(i > 0 && static_cast<unsigned char>(out[i - 1]) >= 0x80) << "a raw C1 byte at " << i;
+    }
+  }
+}
+
+// ----- Colours in the three depths ----------------------------------------
+
+TEST(TerminalWriter, TrueColourShowsThePcColoursExactly) {
+  ScreenModel m = StartModel();
+  for (int color = 0; color < 16; ++color) m.cells[0][color] = Cell{'#', static_cast<uint8_t>(color)};
+  TerminalWriter w = MakeWriter(ColorDepth::TrueColor, 25, 80);
+  Emulator e(25, 80);
+  Update(w, m, e);
+  for (int color = 0; color < 16; ++color) {
+    TermCell t = e.cell(0, color);
+    EXPECT_FALSE(t.fg.isIndexed) << "colour " << color;
+    EXPECT_EQ(Describe(t.fg.rgb), Describe(PcRgb[color])) << "colour " << color;
+  }
+}
+
+TEST(TerminalWriter, SixteenColoursAreSentAsTheirAnsiNumbers) {
+  // PC blue is ANSI 4 and PC red ANSI 1; cyan and brown swap the same way.
+  ScreenModel m = StartModel();
+  for (int color = 0; color < 16; ++color) m.cells[0][color] = Cell{'#', static_cast<uint8_t>(color)};
+  TerminalWriter w = MakeWriter(ColorDepth::Ansi16, 25, 80);
+  Emulator e(25, 80);
+  Update(w, m, e);
+  for (int color = 0; color < 16; ++color) {
+    TermCell t = e.cell(0, color);
+    ASSERT_TRUE(t.fg.isIndexed) << "colour " << color;
+    EXPECT_EQ(t.fg.index, AnsiOfPc[color]) << "colour " << color;
+    ASSERT_TRUE(t.bg.isIndexed) << "colour " << color;
+    EXPECT_EQ(t.bg.index, 0) << "black background, colour " << color;
+  }
+}
+
+TEST(TerminalWriter, TwoHundredFiftySixColoursComeCloseToThePcColours) {
+  ScreenModel m = StartModel();
+  for (int color = 0; color < 16; ++color) m.cells[0][color] = Cell{'#', static_cast<uint8_t>(color)};
+  TerminalWriter w = MakeWriter(ColorDepth::Indexed256, 25, 80);
+  Emulator e(25, 80);
+  Update(w, m, e);
+  std::vector<int> used;
+  for (int color = 0; color < 16; ++color) {
+    TermCell t = e.cell(0, color);
+    ASSERT_TRUE(t.fg.isIndexed) << "colour " << color;
+    // The first 16 entries follow the terminal's theme; the cube and the
+    // grey ramp do not.
+    ASSERT_GE(t.fg.index, 16) << "colour " << color;
+    Rgb shown = XtermRgb(t.fg.index);
+    EXPECT_LE(std::abs(shown.r - PcRgb[color].r), 12) << "colour " << color << " shown " << Describe(shown);
+    EXPECT_LE(std::abs(shown.g - PcRgb[color].g), 12) << "colour " << color << " shown " << Describe(shown);
+    EXPECT_LE(std::abs(shown.b - PcRgb[color].b), 12) << "colour " << color << " shown " << Describe(shown);
+    for (int u : used) EXPECT_NE(u, t.fg.index) << "colour " << color << " looks like another";
+    used.push_back(t.fg.index);
+    ASSERT_TRUE(t.bg.isIndexed);
+    EXPECT_EQ(Describe(XtermRgb(t.bg.index)), Describe(PcRgb[0]));
+  }
+}
+
+TEST(TerminalWriter, BackgroundIsBlackAndSetExplicitlyInEveryDepth) {
+  for (ColorDepth depth : {ColorDepth::TrueColor, ColorDepth::Indexed256, ColorDepth::Ansi16}) {
+    ScreenModel m = StartModel();
+    Put(m, 12, 30, "on black", 10);
+    TerminalWriter w = MakeWriter(depth, 25, 80);
+    Emulator e(25, 80);
+    Update(w, m, e);
+    for (int row = 0; row < 25; ++row)
+      for (int col = 0; col < 80; ++col) {
+        TermCell t = e.cell(row, col);
+        ASSERT_FALSE(t.bg.isDefault) << "depth " << int(depth) << " row " << row << " col " << col;
+        ASSERT_EQ(Describe(t.bg.rgb), Describe(PcRgb[0])) << "depth " << int(depth) << " row " << row << " col " << col;
+      }
+  }
+}
+
+TEST(TerminalWriter, BlinkIsSgr5AndWithBlinkingOffBit7BrightensTheBackground) {
+  ScreenModel m = StartModel();
+  m.cells[1][0] = Cell{'B', 4 | 0x80};
+  m.cells[1][1] = Cell{'N', 4};
+  TerminalWriter w = MakeWriter(ColorDepth::TrueColor, 25, 80);
+  Emulator e(25, 80);
+  Update(w, m, e);
+  EXPECT_TRUE(e.cell(1, 0).blink);
+  EXPECT_EQ(Describe(e.cell(1, 0).bg.rgb), Describe(PcRgb[0]));
+  EXPECT_FALSE(e.cell(1, 1).blink);
+
+  // Blinking off (the intro): the attribute's high four bits are the
+  // background, 0..15.
+  m.blinkEnabled = false;
+  m.colorsChanged = true;
+  m.cells[1][0] = Cell{'B', 0x9E};
+  Update(w, m, e);
+  EXPECT_FALSE(e.cell(1, 0).blink);
+  EXPECT_EQ(Describe(e.cell(1, 0).bg.rgb), Describe(PcRgb[9]));
+  EXPECT_EQ(Describe(e.cell(1, 0).fg.rgb), Describe(PcRgb[14]));
+}
+
+TEST(TerminalWriter, ChangedRegistersRecolourOnlyTheCellsThatShowThem) {
+  ScreenModel m = StartModel();
+  m.blinkEnabled = false;
+  for (int col = 0; col < 80; ++col) m.cells[5][col] = Cell{' ', col < 20 ? uint8_t(0x30) : uint8_t(0x10)};
+  m.cursorVisible = false;
+  TerminalWriter w = MakeWriter(ColorDepth::TrueColor, 25, 80);
+  Emulator e(25, 80);
+  Update(w, m, e);
+  EXPECT_EQ(Describe(e.cell(5, 0).bg.rgb), Describe(PcRgb[3]));
+
+  // Register 3 becomes (63, 13, 0): 6-bit components scaled to 8 bits.
+  m.registers[3][0] = 63;
+  m.registers[3][1] = 13;
+  m.registers[3][2] = 0;
+  m.colorsChanged = true;
+  std::string out = Update(w, m, e);
+  EXPECT_EQ(Describe(e.cell(5, 0).bg.rgb), Describe(Rgb{255, (13 * 255 + 31) / 63, 0}));
+  EXPECT_EQ(Describe(e.cell(5, 19).bg.rgb), Describe(Rgb{255, (13 * 255 + 31) / 63, 0}));
+  EXPECT_EQ(Describe(e.cell(5, 20).bg.rgb), Describe(PcRgb[1]));
+  EXPECT_EQ(Parse(out).printable, 20) << "only the cells of colour 3 are drawn again";
+}
+
+// ----- Scrolling -------------------------------------------------------------
+
+TEST(TerminalWriter, AScrollOfTheModelScrollsTheTerminalAndDrawsOnlyTheNewRow) {
+  for (int terminalRows : {25, 30}) {
+    InstallDisplay(nullptr);
+    ResetConsole();
+    for (int row = 1; row <= 25; ++row) {
+      GotoXY(1, row);
+      WriteText("line " + std::to_string(row));
+    }
+    TerminalWriter w = MakeWriter(ColorDepth::TrueColor, terminalRows, 80);
+    Emulator e(terminalRows, 80);
+    Update(w, Screen(), e);
+
+    // Two more lines at the bottom: the screen scrolls up by two.
+    NewLine();
+    WriteText("fresh one");
+    NewLine();
+    WriteText("fresh two");
+    ASSERT_EQ(Screen().pendingScroll, 2);
+    std::string out = Update(w, Screen(), e);
+    EXPECT_EQ(Count(out, "line"), 0) << terminalRows << " rows: rows that only moved were drawn again";
+    EXPECT_LT(out.size(), 80u) << terminalRows << " rows";
+    for (int row = 1; row <= 25; ++row)
+      EXPECT_EQ(e.rowText(row - 1), RowText(row)) << terminalRows << " rows, row " << row;
+    for (int row = 26; row <= terminalRows; ++row) {
+      EXPECT_EQ(e.rowText(row - 1), std::string(80, ' ')) << "row " << row << " below the screen";
+      EXPECT_EQ(Describe(e.cell(row - 1, 0).bg.rgb), Describe(PcRgb[0])) << "row " << row;
+    }
+    EXPECT_EQ(e.cursorRow(), 24);
+    EXPECT_EQ(e.cursorColumn(), 9);
+  }
+}
+
+// ----- The 50-row mode ------------------------------------------------------
+
+// The intro's screen: 50 rows, blinking off, the standard registers, a known
+// pattern of background colours in rows 2..49 and text in rows 0 and 1.
+ScreenModel FiftyRowModel(int shift) {
+  ScreenModel m = StartModel();
+  m.rows = IntroRows;
+  m.blinkEnabled = false;
+  m.colorsChanged = true;
+  m.cursorVisible = false;
+  for (int row = 2; row < IntroRows; ++row)
+    for (int col = 0; col < 80; ++col)
+      m.cells[row][col] = Cell{' ', static_cast<uint8_t>(((col / 3 + row / 2 + row * shift) % 16) << 4)};
+  Put(m, 0, 22, "The first text line", 14);
+  Put(m, 1, 22, "The second text line", 15);
+  return m;
+}
+
+Rgb BackgroundRgb(const ScreenModel& m, int row, int col) { return PcRgb[m.cells[row][col].attr >> 4]; }
+
+void ExpectHalfBlocks(const ScreenModel& m, const Emulator& e, int terminalRows, const std::string& what) {
+  EXPECT_EQ(e.rowText(0).substr(22, 19), "The first text line") << what;
+  EXPECT_EQ(e.rowText(1).substr(22, 20), "The second text line") << what;
+  int shownRows = terminalRows < 26 ? terminalRows : 26;
+  for (int t = 2; t < shownRows; ++t) {
+    int upper = 2 + 2 * (t - 2);
+    for (int col = 0; col < 80; ++col) {
+      Halves h = HalvesOf(e.cell(t, col));
+      ASSERT_TRUE(h.ok) << what << ": terminal row " << t << " col " << col << " glyph U+" << std::hex
+                        << static_cast<uint32_t>(e.cell(t, col).ch);
+      ASSERT_EQ(Describe(h.upper), Describe(BackgroundRgb(m, upper, col)))
+          << what << ": model row " << upper << " col " << col;
+      ASSERT_EQ(Describe(h.lower), Describe(BackgroundRgb(m, upper + 1, col)))
+          << what << ": model row " << upper + 1 << " col " << col;
+    }
+  }
+}
+
+TEST(TerminalWriter, FiftyRowsOnA25RowTerminalAreDrawnTwoToARowWithHalfBlocks) {
+  ScreenModel m = FiftyRowModel(0);
+  TerminalWriter w = MakeWriter(ColorDepth::TrueColor, 25, 80);
+  Emulator e(25, 80);
+  Update(w, m, e);
+  // Terminal rows 2..24 show model rows 2..47; the lowest fuel rows 48 and
+  // 49 do not fit.
+  ExpectHalfBlocks(m, e, 25, "first frame");
+
+  // The next frame: only what changed is sent, and the halves are right
+  // whatever glyph drew them before.
+  ScreenModel next = FiftyRowModel(1);
+  std::memcpy(m.cells, next.cells, sizeof m.cells);
+  Update(w, m, e);
+  ExpectHalfBlocks(m, e, 25, "second frame");
+}
+
+TEST(TerminalWriter, HalfBlocksOnATallerTerminalUseItsRowsAndLeaveTheRestBlack) {
+  ScreenModel m = FiftyRowModel(0);
+  TerminalWriter w = MakeWriter(ColorDepth::TrueColor, 30, 80);
+  Emulator e(30, 80);
+  Update(w, m, e);
+  ExpectHalfBlocks(m, e, 30, "30 rows");  // all of rows 2..49 in terminal rows 2..25
+  for (int t = 26; t < 30; ++t) {
+    EXPECT_EQ(e.rowText(t), std::string(80, ' ')) << "terminal row " << t;
+    EXPECT_EQ(Describe(e.cell(t, 40).bg.rgb), Describe(PcRgb[0])) << "terminal row " << t;
+  }
+}
+
+TEST(TerminalWriter, HalfBlocksNeedNoColourChangeWhereAGlyphFitsThePen) {
+  // Pairs of the same two colours, upper and lower swapped, and both halves
+  // of one colour: after the first cell sets the pen, the upper half block,
+  // the lower half block, the full block and the blank draw them all.
+  ScreenModel m = FiftyRowModel(0);
+  for (int row = 2; row < IntroRows; ++row)
+    for (int col = 0; col < 80; ++col) m.cells[row][col].attr = 0x00;
+  TerminalWriter w = MakeWriter(ColorDepth::TrueColor, 25, 80);
+  Emulator e(25, 80);
+  Update(w, m, e);
+
+  const uint8_t a = 0x40, b = 0xE0;  // red and yellow backgrounds
+  const uint8_t pattern[4][2] = {{a, b}, {b, a}, {a, a}, {b, b}};
+  for (int col = 0; col < 80; ++col) {
+    m.cells[10][col].attr = pattern[col % 4][0];  // terminal row 6
+    m.cells[11][col].attr = pattern[col % 4][1];
+  }
+  std::string out = Update(w, m, e);
+  EXPECT_EQ(Parse(out).renditions, 1) << out.size() << " bytes";
+  ExpectHalfBlocks(m, e, 25, "swapped pairs");
+}
+
+TEST(TerminalWriter, FiftyRowsOnAFiftyRowTerminalAreOneCellEach) {
+  ScreenModel m = FiftyRowModel(0);
+  TerminalWriter w = MakeWriter(ColorDepth::TrueColor, 50, 80);
+  Emulator e(50, 80);
+  Update(w, m, e);
+  EXPECT_EQ(e.rowText(0).substr(22, 19), "The first text line");
+  for (int row = 2; row < IntroRows; ++row)
+    for (int col = 0; col < 80; ++col)
+      ASSERT_EQ(Describe(e.cell(row, col).bg.rgb), Describe(BackgroundRgb(m, row, col))) << "row " << row << " col " << col;
+}
+
+TEST(TerminalWriter, BackTo25RowsClearsTheRowsBelowOnATallTerminal) {
+  ScreenModel m = FiftyRowModel(0);
+  TerminalWriter w = MakeWriter(ColorDepth::TrueColor, 60, 80);
+  Emulator e(60, 80);
+  Update(w, m, e);
+  ASSERT_NE(Describe(e.cell(40, 40).bg.rgb), Describe(PcRgb[0]));
+
+  // The mode that ends the intro: 25 rows, cleared.
+  ScreenModel normal = StartModel();
+  std::memcpy(m.cells, normal.cells, sizeof m.cells);
+  std::memcpy(m.registers, normal.registers, sizeof m.registers);
+  m.rows = NormalRows;
+  m.blinkEnabled = true;
+  m.colorsChanged = true;
+  Update(w, m, e);
+  for (int row = 0; row < 60; ++row)
+    for (int col = 0; col < 80; ++col) {
+      ASSERT_TRUE(e.cell(row, col).ch == 0 || e.cell(row, col).ch == U' ') << "row " << row << " col " << col;
+      ASSERT_EQ(Describe(e.cell(row, col).bg.rgb), Describe(PcRgb[0])) << "row " << row << " col " << col;
+    }
+}
+
+// ----- Many frames ------------------------------------------------------------
+
+// Compares every cell the model shows with the emulator.
+void ExpectScreenMatches(ColorDepth depth, const ScreenModel& m, const Emulator& e, const std::string& what) {
+  for (int row = 0; row < NormalRows; ++row)
+    for (int col = 0; col < 80; ++col) {
+      const Cell& c = m.cells[row][col];
+      TermCell t = e.cell(row, col);
+      std::string where = what + ": row " + std::to_string(row) + " col " + std::to_string(col);
+      char32_t want = Cp437ToUnicode[c.ch];
+      ASSERT_TRUE(t.ch == want || (want == U' ' && t.ch == 0)) << where;
+      ASSERT_TRUE(ShowsPcColor(depth, t.bg, (c.attr >> 4) & 7)) << where << " background";
+      if (want != U' ') {
+        ASSERT_TRUE(ShowsPcColor(depth, t.fg, c.attr & 15)) << where << " foreground " << int(c.attr & 15);
+        ASSERT_EQ(t.blink, (c.attr & 0x80) != 0) << where;
+      }
+    }
+  if (m.cursorVisible) {
+    ASSERT_EQ(e.cursorRow(), m.cursorY - 1) << what;
+    ASSERT_EQ(e.cursorColumn(), m.cursorX - 1) << what;
+  }
+  ASSERT_EQ(e.cursorVisible(), m.cursorVisible) << what;
+}
+
+TEST(TerminalWriter, AfterEveryFrameOfRandomChangesTheTerminalShowsTheModel) {
+  // Runs of changed cells, scattered cells, colour and blink changes and
+  // scrolls, in every depth; whatever the writer skips or moves over, the
+  // terminal must end up showing exactly the model.
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (ColorDepth depth : {ColorDepth::TrueColor, ColorDepth::Indexed256, ColorDepth::Ansi16}) {
+    for (int terminalRows : {25, 27}) {
+      ScreenModel m = StartModel();
+      TerminalWriter w = MakeWriter(depth, terminalRows, 80);
+      Emulator e(terminalRows, 80);
+      for (int frame = 0; frame < 60; ++frame) {
+        int edits = static_cast<int>(next(40));
+        for (int i = 0; i < edits; ++i) {
+          int row = static_cast<int>(next(25)), col = static_cast<int>(next(80));
+          int run = static_cast<int>(1 + next(6));
+          uint8_t attr = static_cast<uint8_t>(next(16) | (next(4) == 0 ? 0x80 : 0));
+          for (int k = 0; k < run && col + k < 80; ++k) {
+            uint8_t ch = static_cast<uint8_t>(next(3) == 0 ? ' ' : next(256));
+            m.cells[row][col + k] = Cell{ch, attr};
+          }
+        }
+        if (next(5) == 0) {
+          int lines = static_cast<int>(1 + next(3));
+          for (int r = 0; r + lines < 25; ++r) std::memcpy(m.cells[r], m.cells[r + lines], sizeof m.cells[r]);
+          for (int r = 25 - lines; r < 25; ++r)
+            for (int c = 0; c < 80; ++c) m.cells[r][c] = Cell{' ', 7};
+          m.pendingScroll = lines;
+        }
+        m.cursorX = static_cast<int>(1 + next(80));
+        m.cursorY = static_cast<int>(1 + next(25));
+        m.cursorVisible = next(3) != 0;
+        Update(w, m, e);
+        ExpectScreenMatches(depth, m, e, "depth " + std::to_string(int(depth)) + ", " + std::to_string(terminalRows) +
+                                      " rows, frame " + std::to_string(frame));
+      }
+    }
+  }
+}
+
+// ----- Terminal size ---------------------------------------------------------
+
+TEST(TerminalWriter, ALargerTerminalShowsTheScreenTopLeftWithBlackAround) {
+  ScreenModel m = StartModel();
+  Put(m, 0, 0, "top left", 15);
+  Put(m, 24, 72, "corner!!", 15);
+  TerminalWriter w = MakeWriter(ColorDepth::TrueColor, 30, 100);
+  Emulator e(30, 100);
+  Update(w, m, e);
+  EXPECT_EQ(e.rowText(0).substr(0, 8), "top left");
+  EXPECT_EQ(e.rowText(24).substr(72, 8), "corner!!");
+  for (int row = 0; row < 30; ++row)
+    for (int col = 0; col < 100; ++col) {
+      if (row < 25 && col < 80) continue;
+      TermCell t = e.cell(row, col);
+      ASSERT_TRUE(t.ch == 0 || t.ch == U' ') << "row " << row << " col " << col;
+      ASSERT_FALSE(t.bg.isDefault) << "row " << row << " col " << col;
+      ASSERT_EQ(Describe(t.bg.rgb), Describe(PcRgb[0])) << "row " << row << " col " << col;
+    }
+}
+
+TEST(TerminalWriter, ASmallTerminalShowsANoticeAndTheWholeScreenOnceLargeEnough) {
+  ScreenModel m = StartModel();
+  Put(m, 0, 0, "Game text", 15);
+  Put(m, 20, 0, "Row 21", 15);
+  TerminalWriter w = MakeWriter(ColorDepth::TrueColor, 20, 60);
+  Emulator e(20, 60);
+  Update(w, m, e);
+  const std::string notice = "Please make the window at least 80 x 25 (now 60 x 20).";
+  EXPECT_EQ(e.rowText(0), notice + std::string(60 - notice.size(), ' '));
+  for (int row = 1; row < 20; ++row) EXPECT_EQ(e.rowText(row), std::string(60, ' ')) << "row " << row;
+  EXPECT_FALSE(e.cursorVisible());
+  EXPECT_EQ(Update(w, m, e), "") << "the notice is drawn once";
+
+  // The window grows: everything is drawn again.
+  ResetTerminalWriter(w, TerminalCaps{ColorDepth::TrueColor, 25, 80});
+  e.resize(25, 80);
+  Update(w, m, e);
+  EXPECT_EQ(e.rowText(0).substr(0, 12), "Game text   ");
+  EXPECT_EQ(e.rowText(20).substr(0, 6), "Row 21");
+  EXPECT_TRUE(e.cursorVisible());
+}
+
+TEST(TerminalWriter, TheNoticeIsCutToANarrowWindow) {
+  ScreenModel m = StartModel();
+  TerminalWriter w = MakeWriter(ColorDepth::Ansi16, 10, 30);
+  Emulator e(10, 30);
+  Update(w, m, e);
+  EXPECT_EQ(e.rowText(0), std::string("Please make the window at least 80 x 25 (now 30 x 10).").substr(0, 30));
+  EXPECT_EQ(e.rowText(1), std::string(30, ' ')) << "nothing wrapped";
+}
+
+TEST(TerminalWriter, ColourDepthFollowsColortermAndTerm) {
+  struct Case {
+    const char* colorterm;
+    const char* term;
+    ColorDepth depth;
+  };
+  const Case cases[] = {
+      {"truecolor", "xterm-256color", ColorDepth::TrueColor},
+      {"24bit", "xterm", ColorDepth::TrueColor},
+      {nullptr, "xterm-256color", ColorDepth::Indexed256},
+      {nullptr, "tmux-256color", ColorDepth::Indexed256},
+      {"", "screen", ColorDepth::Ansi16},
+      {nullptr, "linux", ColorDepth::Ansi16},
+      {nullptr, nullptr, ColorDepth::Ansi16},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DetectColorDepth(c.colorterm, c.term), c.depth)
+        << (c.colorterm ? c.colorterm : "(unset)") << " / " << (c.term ? c.term : "(unset)");
+}
+
+}  // namespace
+}  // namespace snm
