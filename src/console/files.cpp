@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -263,6 +265,10 @@ void ReplaceFile(const std::string& name, const void* data, size_t size) {
   struct stat st;
   if (::stat(target.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) RunErrorFromErrno(EISDIR, "write", name);
+    // A FIFO, a device or a socket in the file's place is no file to
+    // replace: refused as a directory is, and left as it is.
+    if (!S_ISREG(st.st_mode))
+      RunError(ErrAccessDenied, "cannot write " + name + ": access denied (not an ordinary file)");
     mode = st.st_mode & 07777;
     // A rename would replace even a read-only file: refuse as an ordinary
     // write would.
@@ -297,6 +303,66 @@ void ReplaceFile(const std::string& name, const void* data, size_t size) {
     ::fsync(dirFd);
     ::close(dirFd);
   }
+}
+
+// --- Locks ---------------------------------------------------------------------
+
+namespace {
+
+// How often a lock held by another program is tried again: a hall-of-fame
+// write holds it for a few milliseconds.
+constexpr int LockPollMs = 5;
+
+long long MonotonicMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+void SleepMs(int ms) {
+  timespec pause{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+  while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+FileLock::~FileLock() { UnlockFile(*this); }
+
+bool LockFile(FileLock& lock, const std::string& name, int timeoutMs) {
+  UnlockFile(lock);
+  lock.name = name;
+  // Opened for reading only: the lock needs no more, so a lock file made by
+  // another user serves everyone who can read it. Without blocking, so that
+  // a FIFO in its place cannot hang the open.
+  int fd = ::open(ResolveName(name).c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
+  if (fd < 0) RunErrorFromErrno(errno, "lock", name);
+  const long long deadline = MonotonicMs() + (timeoutMs > 0 ? timeoutMs : 0);
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      lock.fd = fd;
+      return true;
+    }
+    const int e = errno;
+    if (e == EINTR) continue;
+    if (e != EWOULDBLOCK) {
+      ::close(fd);
+      RunErrorFromErrno(e, "lock", name);
+    }
+    const long long left = deadline - MonotonicMs();
+    if (left <= 0) {
+      ::close(fd);
+      return false;
+    }
+    SleepMs(static_cast<int>(left < LockPollMs ? left : LockPollMs));
+  }
+}
+
+void UnlockFile(FileLock& lock) {
+  if (lock.fd < 0) return;
+  // Closing the only descriptor of the lock file releases the lock.
+  ::close(lock.fd);
+  lock.fd = -1;
 }
 
 }  // namespace snm

@@ -108,4 +108,27 @@ void CloseRecordFile(RecordFile& file);
 // old file as it was and stops the program.
 void ReplaceFile(const std::string& name, const void* data, size_t size);
 
+// An exclusive lock that every program working in the current directory
+// respects: the kernel's lock (flock) on a lock file of its own. The lock
+// file is only ever opened, never replaced, so the lock holds across the
+// rename of the file it guards. The kernel ends the lock when its holder
+// closes it or ends, however it ends, so no lock outlives its game.
+struct FileLock {
+  int fd = -1;  // open and locked while held
+  std::string name;
+  FileLock() = default;
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  // A lock still held when a stop passes through is released here.
+  ~FileLock();
+};
+
+// Opens the lock file (created when missing) and takes the lock, trying
+// again every few milliseconds for at most timeoutMs. Returns false when
+// another program held the lock all that time. A lock file that cannot be
+// opened stops the program like any other file ("cannot lock ...").
+bool LockFile(FileLock& lock, const std::string& name, int timeoutMs);
+// Releases the lock; nothing happens when none is held.
+void UnlockFile(FileLock& lock);
+
 }  // namespace snm

@@ -36,6 +36,16 @@ void ExchangeSlots(HofTable& table, int q, int r) {
   std::swap(table.dates[q], table.dates[r]);
 }
 
+// The hall of fame as it now stands on disk. A file that has gone since it
+// was loaded leaves hof as it was, so the write-back makes it whole again
+// with every entry this game has seen.
+void reloadHallOfFame(HofFile& hof) {
+  if (!FindFile(HofFileName).found) return;
+  RecordFile file;
+  loadHallOfFame(file, hof);
+  CloseRecordFile(file);
+}
+
 void enterList(HofList list, double purity, int16_t testSize, HofFile& hof) {
   ShowCursor();
   SetTextColor(LightGray);
@@ -82,10 +92,27 @@ void placeHofEntry(HofTable& table, HofList list, const HofEntry& entry) {
   }
 }
 
+bool hofEntryQualifies(const HofTable& table, HofList list, double score) {
+  const ListSlots slots = SlotsOf(list);
+  const double bar = hofScore(table, slots.last);
+  return list == HofList::Fame ? score > bar : score < bar;
+}
+
 void recordHofEntry(HofFile& hof, int table, HofList list, const HofEntry& entry) {
   if (table < 1 || table > HofTableCount) return;
-  placeHofEntry(hof.tables[table], list, entry);
-  writeHallOfFame(hof);
+  // Another game in the same folder may have written entries while this
+  // player typed a name: the file is read again under the lock, so those
+  // entries stay and this one is compared with them.
+  FileLock lock;
+  if (!LockFile(lock, HofLockName, HofLockWaitMs))
+    RunError(ErrLockTimeout,
+             "cannot lock " + std::string(HofLockName) + ": another game holds the hall of fame");
+  reloadHallOfFame(hof);
+  if (hofEntryQualifies(hof.tables[table], list, entry.score)) {
+    placeHofEntry(hof.tables[table], list, entry);
+    writeHallOfFame(hof);
+  }
+  UnlockFile(lock);
 }
 
 // The caller's open file is left as it is (the caller closes it): the new

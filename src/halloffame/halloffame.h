@@ -17,6 +17,11 @@ constexpr int HofSlots = 20;
 constexpr int MaxNameLength = 15;
 constexpr int MaxDateLength = 8;
 inline const char* const HofFileName = "purity.hof";
+// Games that share the folder take turns at each write-back through a lock
+// on this file beside the hall of fame; a game waits this long at most for
+// its turn before it stops with ErrLockTimeout.
+inline const char* const HofLockName = "purity.hof.lock";
+constexpr int HofLockWaitMs = 5000;
 
 // --- Real6: the 6-byte floating point of the stored scores -----------------
 using Real6 = uint8_t[6];
@@ -84,10 +89,16 @@ void placeHofEntry(HofTable& table, HofList list, const HofEntry& entry);
 // Writes the whole HofFile as the file's only record, atomically: the file is
 // either the old or the new content, never a part.
 void writeHallOfFame(const HofFile& hof);
-// The place and the write of one entry in table `table` (1..6) of hof, as one
-// step, so that the whole step can be made exclusive between programs that
-// share the folder; a table number outside 1..6 changes and writes nothing.
+// The place and the write of one entry in table `table` (1..6), as one step
+// that games sharing the folder take in turn: under the lock the file is
+// read again, the entry goes in only if it still beats the list's last slot
+// as the table now stands (FameList strictly above slot 10, ShameList
+// strictly below slot 20), and the whole file is written back. hof is left
+// holding the table as it now stands on disk, with the entry when it went
+// in. A table number outside 1..6 changes and writes nothing.
 void recordHofEntry(HofFile& hof, int table, HofList list, const HofEntry& entry);
+// Whether a score would enter the list of the table as it stands.
+bool hofEntryQualifies(const HofTable& table, HofList list, double score);
 
 // Shows one table at a time; menuKey holds the table's digit on entry and
 // "Q" or "P" on return.

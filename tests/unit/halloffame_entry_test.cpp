@@ -224,7 +224,10 @@ TEST(HofEntryPrompt, CongratulatesAsksForANameAndWritesTheFile) {
   EXPECT_GE(file.fd, 0);
   EXPECT_NE(::fcntl(file.fd, F_GETFD), -1);
   CloseRecordFile(file);
-  EXPECT_EQ(FolderNames(), std::vector<std::string>{"purity.hof"});
+  // The lock file the write-back took its turn through stays for the next
+  // game; it holds nothing.
+  EXPECT_EQ(FolderNames(), (std::vector<std::string>{"purity.hof", "purity.hof.lock"}));
+  EXPECT_EQ(ReadFileBytes("purity.hof.lock"), "");
 }
 
 TEST(HofEntryPrompt, AnEmptyNameGoesBackToColumn58OfThePromptRow) {
@@ -397,7 +400,8 @@ TEST(HofEntryPrompt, AFailedWriteStopsTheProgramAndKeepsThePreviousFile) {
   EXPECT_EQ(stop.code, ErrDiskWrite) << stop.message;
   EXPECT_EQ(stop.message.rfind("Runtime error 101", 0), 0u) << stop.message;
   EXPECT_EQ(ReadFileBytes("purity.hof"), before);
-  EXPECT_EQ(FolderNames(), std::vector<std::string>{"purity.hof"}) << "no temporary file left";
+  EXPECT_EQ(FolderNames(), (std::vector<std::string>{"purity.hof", "purity.hof.lock"}))
+      << "no temporary file left";
   CloseRecordFile(file);
 
   // A directory put in the file's place is refused and left as it is.
@@ -409,7 +413,7 @@ TEST(HofEntryPrompt, AFailedWriteStopsTheProgramAndKeepsThePreviousFile) {
   stop = StopOf([&] { enterShameList(50.0, 200, hof, file); });
   EXPECT_EQ(stop.code, ErrAccessDenied) << stop.message;
   EXPECT_TRUE(std::filesystem::is_directory("purity.hof"));
-  EXPECT_EQ(FolderNames(), std::vector<std::string>{"purity.hof"});
+  EXPECT_EQ(FolderNames(), (std::vector<std::string>{"purity.hof", "purity.hof.lock"}));
 }
 
 TEST(HofEntryPrompt, OnlyTheTableOfTheTestSizeChanges) {

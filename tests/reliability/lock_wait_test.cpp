@@ -1,0 +1,92 @@
+// A game whose turn at the hall of fame is taken by another waits for it; a
+// turn held past the wait stops the game with 152 and a clear message, and
+// the file keeps everything it held. The other game is played by this test
+// holding the lock.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "halloffame.h"
+#include "support.h"
+
+namespace snm::reliability {
+namespace {
+
+// Held in this process for the scope.
+class HeldLock {
+ public:
+  explicit HeldLock(const std::string& path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+  }
+  ~HeldLock() { release(); }
+  bool held() const { return held_; }
+  void release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    held_ = false;
+  }
+
+ private:
+  int fd_ = -1;
+  bool held_ = false;
+};
+
+double Now() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+TEST(ReliabilityLockWait, AGameWaitsForItsTurnAndThenWrites) {
+  Folder folder;
+  ASSERT_EQ(RunDriver({"title"}, folder.path()).exitCode, 0);
+  const std::string before = ReadBytes(folder.at(HofFileName));
+  HeldLock other(folder.at(HofLockName));
+  ASSERT_TRUE(other.held());
+
+  Process game = Start({DriverPath(), "enter:55:Ivy"}, folder.path());
+  ::usleep(300 * 1000);
+  EXPECT_EQ(ReadBytes(folder.at(HofFileName)), before)
+      << "nothing is written while the other holds the lock";
+  other.release();
+  const Outcome o = Finish(game, 20000);
+  EXPECT_EQ(o.exitCode, 0) << o.describe() << " " << o.err;
+  HofFile hof;
+  const std::string after = ReadBytes(folder.at(HofFileName));
+  ASSERT_EQ(after.size(), HofRecordSize);
+  hofFromBytes(reinterpret_cast<const uint8_t*>(after.data()), hof);
+  EXPECT_EQ(hofName(hof.tables[2], 1), "Ivy");
+  EXPECT_EQ(hofName(hof.tables[2], 11), "Ivy");
+}
+
+TEST(ReliabilityLockWait, ATurnHeldTooLongStopsWith152AndLosesNothing) {
+  Folder folder;
+  ASSERT_EQ(RunDriver({"title", "enter:70:Old"}, folder.path()).exitCode, 0);
+  const std::string before = ReadBytes(folder.at(HofFileName));
+  HeldLock other(folder.at(HofLockName));
+  ASSERT_TRUE(other.held());
+
+  const double start = Now();
+  const Outcome o = RunDriver({"enter:55:Ivy"}, folder.path(), 30000);
+  const double waited = Now() - start;
+  std::cout << "[figure] lock held by another game: " << o.describe() << " after "
+            << std::to_string(waited).substr(0, 4) << " s (limit " << HofLockWaitMs / 1000
+            << " s), " << o.err;
+  EXPECT_EQ(o.exitCode, ErrLockTimeout) << o.describe();
+  EXPECT_EQ(
+      o.err,
+      "Runtime error 152: cannot lock purity.hof.lock: another game holds the hall of fame\n");
+  EXPECT_EQ(ReadBytes(folder.at(HofFileName)), before);
+  EXPECT_EQ(NamesIn(folder.path()), (std::vector<std::string>{"purity.hof", "purity.hof.lock"}))
+      << "no temporary file is left";
+}
+
+}  // namespace
+}  // namespace snm::reliability

@@ -1,0 +1,114 @@
+// The lock that games sharing a folder take turns through. Another holder is
+// played by a second open of the lock file: the kernel's lock belongs to the
+// open file, so it conflicts within one process as between two.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console.h"
+#include "files.h"
+#include "test_support.h"
+
+namespace snm {
+namespace {
+
+using testing::FolderNames;
+using testing::ReadFileBytes;
+using testing::ScopedTempDir;
+using testing::WriteFileBytes;
+
+// Whether someone else could take the lock now.
+bool FreeForOthers(const std::string& name) {
+  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  ::close(fd);
+  return free;
+}
+
+TEST(ConsoleLock, ALockIsTakenHeldAndReleased) {
+  ScopedTempDir dir;
+  FileLock lock;
+  ASSERT_TRUE(LockFile(lock, "game.lock", 0));
+  EXPECT_GE(lock.fd, 0);
+  EXPECT_EQ(FolderNames(), std::vector<std::string>{"game.lock"}) << "made when missing";
+  EXPECT_EQ(ReadFileBytes("game.lock"), "");
+  EXPECT_FALSE(FreeForOthers("game.lock"));
+  UnlockFile(lock);
+  EXPECT_EQ(lock.fd, -1);
+  EXPECT_TRUE(FreeForOthers("game.lock"));
+  UnlockFile(lock);  // twice is harmless
+  EXPECT_EQ(FolderNames(), std::vector<std::string>{"game.lock"}) << "the lock file stays";
+}
+
+TEST(ConsoleLock, ALockHeldElsewhereIsWaitedForThenRefused) {
+  ScopedTempDir dir;
+  WriteFileBytes("game.lock", "kept");
+  int other = ::open("game.lock", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  const int waits[] = {0, 1, 30};
+  for (int ms : waits) {
+    FileLock lock;
+    EXPECT_FALSE(LockFile(lock, "game.lock", ms)) << ms << " ms";
+    EXPECT_EQ(lock.fd, -1) << ms << " ms";
+  }
+  ::close(other);
+  FileLock lock;
+  EXPECT_TRUE(LockFile(lock, "game.lock", 0)) << "free again once the holder lets go";
+  EXPECT_EQ(ReadFileBytes("game.lock"), "kept") << "an existing lock file is only opened";
+}
+
+TEST(ConsoleLock, AStopPassingThroughReleasesTheLock) {
+  ScopedTempDir dir;
+  try {
+    FileLock lock;
+    ASSERT_TRUE(LockFile(lock, "game.lock", 0));
+    RunError(ErrDiskWrite, "cannot write x: disk full");
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.code, ErrDiskWrite);
+  }
+  EXPECT_TRUE(FreeForOthers("game.lock"));
+}
+
+TEST(ConsoleLock, TheLockFileIsFoundWhateverItsLetterCase) {
+  ScopedTempDir dir;
+  WriteFileBytes("GAME.LOCK", "");
+  FileLock lock;
+  ASSERT_TRUE(LockFile(lock, "game.lock", 0));
+  EXPECT_EQ(FolderNames(), std::vector<std::string>{"GAME.LOCK"});
+  EXPECT_FALSE(FreeForOthers("GAME.LOCK"));
+}
+
+TEST(ConsoleLock, ALockFileThatCannotBeOpenedStopsTheProgram) {
+  ScopedTempDir dir;
+  std::filesystem::create_directory("game.lock");
+  struct Case {
+    const char* name;
+    int code;
+  };
+  const Case cases[] = {{"game.lock", ErrAccessDenied}, {"missing/game.lock", ErrFileNotFound}};
+  for (const Case& c : cases) {
+    FileLock lock;
+    try {
+      LockFile(lock, c.name, 0);
+      ADD_FAILURE() << c.name << ": no stop";
+    } catch (const ProgramExit& e) {
+      EXPECT_EQ(e.code, c.code) << c.name << ": " << e.message;
+      EXPECT_EQ(
+          e.message.rfind(
+              "Runtime error " + std::to_string(c.code) + ": cannot lock " + c.name + ": ", 0),
+          0u)
+          << e.message;
+    }
+    EXPECT_EQ(lock.fd, -1) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace snm
