@@ -7,12 +7,12 @@
 
 namespace snm {
 
-constexpr uint32_t SizePur100M = 0;
-constexpr uint32_t SizePur100F = 0;
-constexpr uint32_t SizePur200 = 0;
-constexpr uint32_t SizePur400 = 0;
-constexpr uint32_t SizePur500 = 0;
-constexpr uint32_t SizePur1000 = 0;
-constexpr uint32_t SizePur1500 = 0;
+constexpr uint32_t SizePur100M = 7097;
+constexpr uint32_t SizePur100F = 7118;
+constexpr uint32_t SizePur200 = 12882;
+constexpr uint32_t SizePur400 = 26031;
+constexpr uint32_t SizePur500 = 32591;
+constexpr uint32_t SizePur1000 = 64750;
+constexpr uint32_t SizePur1500 = 96660;
 
 }  // namespace snm

@@ -1,0 +1,231 @@
+// The seven shipped question files, read byte by byte and then with the
+// game's own reader on the in-memory console, as the question loop reads
+// them.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "colors.h"
+#include "console.h"
+#include "files.h"
+#include "memory_console.h"
+#include "question_file_sizes.h"
+#include "runstate.h"
+#include "testrun.h"
+
+namespace snm {
+namespace {
+
+struct ShippedFile {
+  const char* name;
+  int questions;          // the test's nominal size
+  uint32_t expectedSize;  // the size the test menu accepts
+};
+
+constexpr ShippedFile ShippedFiles[] = {
+    {"Pur100M.tes", 100, SizePur100M}, {"Pur100F.tes", 100, SizePur100F},
+    {"Pur200.tes", 200, SizePur200},   {"Pur400.tes", 400, SizePur400},
+    {"Pur500.tes", 500, SizePur500},   {"Pur1000.tes", 1000, SizePur1000},
+    {"Pur1500.tes", 1500, SizePur1500},
+};
+
+constexpr size_t LongestLine = 160;
+constexpr size_t LongestTitle = 40;  // clear of the breakdown's counts column
+constexpr int MostSectionQuestions = 255;
+constexpr int BreakdownPageRows = 20;
+// A guard against a reader that never reports the end of the file.
+constexpr int ReadLimit = 5000;
+
+std::string pathOf(const ShippedFile& f) { return std::string(SNM_QUESTIONS_DIR) + "/" + f.name; }
+
+std::string fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The lines between CR LF line ends; rest holds whatever follows the last
+// CR LF.
+std::vector<std::string> crLfLines(const std::string& bytes, std::string& rest) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(bytes.substr(start, end - start));
+  rest = bytes.substr(start);
+  return lines;
+}
+
+// What the question loop sees of one file.
+struct ReadBack {
+  std::vector<std::string> questions;
+  std::vector<std::string> titles;
+  std::vector<int> sectionSizes;  // counted here, wider than the run state's
+  int sectionCount = 0;
+  int firstEntryLines = 0;        // linesRead after the first entry
+  std::vector<std::string> firstNoteRows;  // screen rows 2.. after it, red
+  bool blankAfterNotes = false;
+  std::string failure;            // a stop of the program, if any
+};
+
+// readQuestion and questionFileAtEnd in the main loop's order, each
+// question counted in its section as the loop counts it.
+ReadBack readLikeTheGame(const ShippedFile& f) {
+  ReadBack back;
+  MemoryDisplay display;
+  RunState& rs = runState();
+  resetRunState();
+  back.sectionSizes.assign(MaxSections + 1, 0);
+  try {
+    OpenTextFile(rs.questionFile, pathOf(f));
+    int reads = 0;
+    do {
+      readQuestion();
+      if (reads == 0) {
+        back.firstEntryLines = rs.linesRead;
+        // The block starts below the empty line that readQuestion writes
+        // first, one screen row per note line.
+        for (int row = 2; row <= 25 && !RowTrimmed(row).empty() && ForegroundAt(1, row) == Red;
+             ++row)
+          back.firstNoteRows.push_back(RowTrimmed(row));
+        int after = 2 + static_cast<int>(back.firstNoteRows.size());
+        back.blankAfterNotes = after <= 25 && RowTrimmed(after).empty();
+      }
+      back.questions.push_back(rs.currentLine);
+      ++rs.questionNo;
+      ++rs.sectionSizes[rs.sectionCount];
+      ++back.sectionSizes[rs.sectionCount];
+    } while (!questionFileAtEnd() && ++reads < ReadLimit);
+  } catch (const ProgramExit& stop) {
+    back.failure = stop.message;
+  }
+  back.sectionCount = rs.sectionCount;
+  for (int s = 1; s <= rs.sectionCount; ++s) back.titles.push_back(rs.sectionTitles[s]);
+  CloseTextFile(rs.questionFile);
+  return back;
+}
+
+TEST(QuestionsFiles, EachFileHasTheSizeTheMenuExpects) {
+  for (const auto& f : ShippedFiles) {
+    SCOPED_TRACE(f.name);
+    std::string bytes = fileBytes(pathOf(f));
+    ASSERT_FALSE(bytes.empty()) << "missing or empty";
+    EXPECT_EQ(bytes.size(), f.expectedSize);
+  }
+}
+
+TEST(QuestionsFiles, EveryLineIsPlainTextEndedByCrLfWithNothingAfterTheLast) {
+  for (const auto& f : ShippedFiles) {
+    SCOPED_TRACE(f.name);
+    std::string rest;
+    std::vector<std::string> lines = crLfLines(fileBytes(pathOf(f)), rest);
+    ASSERT_FALSE(lines.empty());
+    // An extra line end would be one more, empty, question; a Ctrl-Z would
+    // end the file early.
+    EXPECT_EQ(rest, "") << "bytes after the last line end";
+    for (size_t n = 0; n < lines.size(); ++n) {
+      const std::string& line = lines[n];
+      EXPECT_LE(line.size(), LongestLine) << "line " << n + 1;
+      EXPECT_FALSE(line.empty()) << "line " << n + 1 << " is empty";
+      for (unsigned char c : line)
+        if (c < 32 || c > 126) {
+          ADD_FAILURE() << "line " << n + 1 << " holds byte " << int(c);
+          break;
+        }
+    }
+  }
+}
+
+TEST(QuestionsFiles, TheGameReadsTheNominalNumberOfQuestionsInValidSections) {
+  for (const auto& f : ShippedFiles) {
+    SCOPED_TRACE(f.name);
+    ReadBack back = readLikeTheGame(f);
+    ASSERT_EQ(back.failure, "");
+    EXPECT_EQ(static_cast<int>(back.questions.size()), f.questions);
+
+    EXPECT_GE(back.sectionCount, 1);
+    EXPECT_LE(back.sectionCount, MaxSections);
+    // Exactly one full page would leave the breakdown's second page empty.
+    EXPECT_NE(back.sectionCount, BreakdownPageRows);
+    if (f.questions == 1500) {
+      EXPECT_GT(back.sectionCount, BreakdownPageRows);
+    }
+    for (int s = 1; s <= back.sectionCount; ++s) {
+      EXPECT_GE(back.sectionSizes[s], 1) << "section " << s;
+      EXPECT_LE(back.sectionSizes[s], MostSectionQuestions) << "section " << s;
+    }
+    for (size_t s = 0; s < back.titles.size(); ++s) {
+      EXPECT_FALSE(back.titles[s].empty()) << "section " << s + 1;
+      EXPECT_LE(back.titles[s].size(), LongestTitle) << "section " << s + 1 << ": " << back.titles[s];
+    }
+  }
+}
+
+TEST(QuestionsFiles, NoQuestionIsEmptyOrAppearsTwiceInAFile) {
+  for (const auto& f : ShippedFiles) {
+    SCOPED_TRACE(f.name);
+    ReadBack back = readLikeTheGame(f);
+    ASSERT_EQ(back.failure, "");
+    std::set<std::string> seen;
+    for (size_t n = 0; n < back.questions.size(); ++n) {
+      const std::string& q = back.questions[n];
+      EXPECT_FALSE(q.empty()) << "question " << n + 1;
+      EXPECT_EQ(q.find('*'), std::string::npos) << "question " << n + 1 << ": " << q;
+      EXPECT_TRUE(seen.insert(q).second) << "question " << n + 1 << " repeats: " << q;
+    }
+  }
+}
+
+TEST(QuestionsFiles, TheFirstEntryOpensWithASectionLineAndANoteBlockOnScreen) {
+  for (const auto& f : ShippedFiles) {
+    SCOPED_TRACE(f.name);
+    std::string rest;
+    std::vector<std::string> lines = crLfLines(fileBytes(pathOf(f)), rest);
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[0].substr(0, 2), "> ");
+    EXPECT_EQ(lines[1].substr(0, 1), "*");
+
+    ReadBack back = readLikeTheGame(f);
+    ASSERT_EQ(back.failure, "");
+    ASSERT_GE(back.titles.size(), 1u);
+    EXPECT_EQ(back.titles[0], lines[0].substr(2));
+    // The section line, two or three note lines and the question.
+    EXPECT_GE(back.firstEntryLines, 4);
+    EXPECT_LE(back.firstEntryLines, 5);
+    int notes = back.firstEntryLines - 2;
+    ASSERT_EQ(static_cast<int>(back.firstNoteRows.size()), notes);
+    for (int n = 0; n < notes; ++n) EXPECT_EQ(back.firstNoteRows[n], lines[1 + n]);
+    EXPECT_TRUE(back.blankAfterNotes);
+    EXPECT_EQ(back.questions[0], lines[back.firstEntryLines - 1]);
+  }
+}
+
+TEST(QuestionsFiles, TheMaleAndFemaleTestsShareSectionsAndDifferInAFewWordings) {
+  ReadBack male = readLikeTheGame(ShippedFiles[0]);
+  ReadBack female = readLikeTheGame(ShippedFiles[1]);
+  ASSERT_EQ(male.failure, "");
+  ASSERT_EQ(female.failure, "");
+  EXPECT_EQ(male.titles, female.titles);
+  EXPECT_EQ(male.sectionSizes, female.sectionSizes);
+  ASSERT_EQ(male.questions.size(), female.questions.size());
+  size_t differ = 0;
+  for (size_t n = 0; n < male.questions.size(); ++n) differ += male.questions[n] != female.questions[n];
+  EXPECT_GE(differ, 1u);
+  EXPECT_LT(differ, male.questions.size() / 2);
+}
+
+TEST(QuestionsFiles, EachTestHasItsOwnOrderOfSections) {
+  std::set<std::vector<std::string>> orders;
+  for (const auto& f : ShippedFiles) {
+    if (std::string(f.name) == "Pur100F.tes") continue;  // the male test's twin
+    SCOPED_TRACE(f.name);
+    ReadBack back = readLikeTheGame(f);
+    ASSERT_EQ(back.failure, "");
+    EXPECT_TRUE(orders.insert(back.titles).second);
+  }
+}
+
+}  // namespace
+}  // namespace snm
