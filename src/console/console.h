@@ -89,8 +89,10 @@ void InstallDisplay(Display* display);
 Display* CurrentDisplay();
 
 // The model itself, for the display, the intro's direct attribute writes and
-// the tests.
-ScreenModel& Screen();
+// the tests. Reached inline: the intro writes thousands of cells a frame
+// through it.
+extern ScreenModel screenModel;
+inline ScreenModel& Screen() { return screenModel; }
 
 // Brings the display up to date now (done by every wait anyway).
 void PresentScreen();

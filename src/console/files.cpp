@@ -160,8 +160,12 @@ void OpenTextFile(TextFile& file, const std::string& name) {
   int fd = ::open(ResolveName(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) RunErrorFromErrno(errno, "open", name);
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
+  int e = 0;
+  if (::fstat(fd, &st) != 0)
+    e = errno;
+  else if (S_ISDIR(st.st_mode))
+    e = EISDIR;
+  if (e != 0) {
     ::close(fd);
     RunErrorFromErrno(e, "open", name);
   }

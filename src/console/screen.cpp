@@ -1,4 +1,5 @@
 // The screen model and the console operations over it.
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -9,9 +10,11 @@
 
 namespace snm {
 
+ScreenModel screenModel;
+
 namespace {
 
-ScreenModel g_screen;
+ScreenModel& g_screen = screenModel;
 Display* g_display = nullptr;
 std::deque<Key> g_keys;
 // The scan code still owed by ReadKey after it returned the 0 of an extended
@@ -127,6 +130,19 @@ void PutChar(uint8_t ch) {
   }
 }
 
+// Erases the character typed last at a line input, also when the typing
+// wrapped onto the next row: the cursor steps back to column 80 of the row
+// above.
+void EraseTypedCharacter() {
+  if (g_screen.cursorX > 1) {
+    --g_screen.cursorX;
+  } else if (g_screen.cursorY > 1) {
+    g_screen.cursorX = ScreenColumns;
+    --g_screen.cursorY;
+  }
+  g_screen.cells[g_screen.cursorY - 1][g_screen.cursorX - 1] = Cell{' ', g_screen.attr};
+}
+
 void PutBlanks(int count) {
   for (int i = 0; i < count; ++i) PutChar(' ');
 }
@@ -142,7 +158,6 @@ int ColorRegister(int textColor) {
 
 void InstallDisplay(Display* display) { g_display = display; }
 Display* CurrentDisplay() { return g_display; }
-ScreenModel& Screen() { return g_screen; }
 
 void PresentScreen() {
   if (g_display) g_display->present(g_screen);
@@ -209,7 +224,8 @@ void WriteNumber(int32_t value, int width) {
 }
 
 std::string FormatReal(double value, int width, int decimals) {
-  if (decimals < 0) decimals = 0;
+  // Within the exact expansion printed below.
+  decimals = std::clamp(decimals, 0, 1000);
   std::string text;
   if (!std::isfinite(value)) {
     text = std::isnan(value) ? "NAN" : (value < 0 ? "-INF" : "INF");
@@ -233,9 +249,12 @@ std::string FormatReal(double value, int width, int decimals) {
         digits.insert(digits.begin(), '1');
     }
     size_t integerDigits = digits.size() - decimals;
-    text = digits.substr(0, integerDigits);
-    if (decimals > 0) text += "." + digits.substr(integerDigits);
-    if (value < 0) text = "-" + text;
+    if (value < 0) text.push_back('-');
+    text.append(digits, 0, integerDigits);
+    if (decimals > 0) {
+      text.push_back('.');
+      text.append(digits, integerDigits, std::string::npos);
+    }
   }
   if (static_cast<int>(text.size()) < width) text.insert(0, width - text.size(), ' ');
   return text;
@@ -279,16 +298,12 @@ std::string ReadLine(int maxLength) {
     if (k.ch == KeyBackspace || k.ch == 127) {
       if (!line.empty()) {
         line.pop_back();
-        PutChar(8);
-        PutChar(' ');
-        PutChar(8);
+        EraseTypedCharacter();
       }
     } else if (k.ch == KeyEscape) {
       while (!line.empty()) {
         line.pop_back();
-        PutChar(8);
-        PutChar(' ');
-        PutChar(8);
+        EraseTypedCharacter();
       }
     } else if (k.ch >= 32) {
       if (line.size() < MaxHeld) {

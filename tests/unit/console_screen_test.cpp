@@ -324,3 +324,27 @@ TEST(ConsoleScreen, IntroKeyPressedTakesOneWholeKeyWithoutWaiting) {
 
 }  // namespace
 }  // namespace snm
+
+namespace snm {
+namespace {
+
+TEST(ConsoleScreen, ReadLineErasesBackAcrossTheRowItWrappedFrom) {
+  MemoryDisplay display;
+  // From column 58, 24 characters reach column 1 of the next row.
+  display.type("ABCDEFGHIJKLMNOPQRSTUVWX\b\b\r");
+  GotoXY(58, 5);
+  EXPECT_EQ(ReadLine(15), "ABCDEFGHIJKLMNO");
+  EXPECT_EQ(RowText(5, 58, 23), "ABCDEFGHIJKLMNOPQRSTUV ");
+  EXPECT_EQ(RowTrimmed(6), "");
+
+  MemoryDisplay again;
+  again.type("ABCDEFGHIJKLMNOPQRSTUVWXYZ\x1b" "B\r");
+  GotoXY(58, 5);
+  EXPECT_EQ(ReadLine(15), "B");
+  EXPECT_EQ(RowText(5, 58, 23), "B" + std::string(22, ' '));
+  EXPECT_EQ(RowTrimmed(6), "");
+  EXPECT_EQ(WhereY(), 6);
+}
+
+}  // namespace
+}  // namespace snm
