@@ -229,12 +229,19 @@ TEST_F(SetupMenu, ADeclinedSavedGameStaysOnDiskAndIsOfferedAgain) {
 TEST_F(SetupMenu, TheHundredQuestionTestsNeverAskToResume) {
   writeAllQuestionFiles();
   for (const char* name : {"PUR100M.sav", "PUR100F.sav", "Pur100.sav"}) WriteFileBytes(name, "x");
+  // The two files differ in size, so the bytes read tell them apart.
+  ASSERT_NE(TestCatalogue[1].expectedSize, TestCatalogue[2].expectedSize);
   for (const char* keys : {"1", "2"}) {
     SCOPED_TRACE(keys);
     ResetConsole();
     display.type(keys);
     ASSERT_TRUE(select());
     EXPECT_EQ(rs.testSize, 100);
+    // Each version opens its own question file.
+    ASSERT_GE(rs.questionFile.fd, 0);
+    std::string read;
+    for (int c; (c = ReadTextByte(rs.questionFile)) >= 0;) read.push_back(static_cast<char>(c));
+    EXPECT_EQ(read, ReadFileBytes(TestCatalogue[keys[0] - '0'].questionFileName));
     expectText(SavedColumn, rowOf(1), "N/A", Green, false);
     expectText(SavedColumn, rowOf(2), "N/A", Green, false);
     EXPECT_EQ(RowTrimmed(14), "");
