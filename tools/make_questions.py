@@ -60,7 +60,7 @@ OPENING_NOTES = [
     "* Answer every question honestly, one key per player: your YES or your NO key.",
     "* Every YES costs you purity; every NO keeps it. There is no time limit. *",
 ]
-HIDDEN_NOTE = "* Chose hidden answers? Then each answer shows as an X and nobody sees yours. *"
+HIDDEN_NOTE = "* Chosen hidden answers? Then each answer shows as an X and nobody sees yours. *"
 SAVE_NOTE = "* A long one: player 1's save key saves the test, to carry on another day. *"
 
 # Notes inside the long tests, at the start of the section that begins

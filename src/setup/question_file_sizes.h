@@ -7,12 +7,12 @@
 
 namespace snm {
 
-constexpr uint32_t SizePur100M = 7097;
-constexpr uint32_t SizePur100F = 7118;
-constexpr uint32_t SizePur200 = 12882;
-constexpr uint32_t SizePur400 = 26031;
-constexpr uint32_t SizePur500 = 32591;
-constexpr uint32_t SizePur1000 = 64750;
-constexpr uint32_t SizePur1500 = 96660;
+constexpr uint32_t SizePur100M = 7087;
+constexpr uint32_t SizePur100F = 7116;
+constexpr uint32_t SizePur200 = 12901;
+constexpr uint32_t SizePur400 = 25703;
+constexpr uint32_t SizePur500 = 32406;
+constexpr uint32_t SizePur1000 = 64240;
+constexpr uint32_t SizePur1500 = 96154;
 
 }  // namespace snm
