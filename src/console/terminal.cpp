@@ -36,6 +36,29 @@ volatile sig_atomic_t g_resized = 0;      // SIGWINCH, or continued after a stop
 volatile sig_atomic_t g_interrupted = 0;  // SIGINT while it is not swallowed
 int g_wakePipe[2] = {-1, -1};
 
+// The intro's pacing. After each frame the terminal is asked for its status
+// (ESC [ 5 n); it answers ESC [ 0 n once it has processed everything sent
+// before the question, so the answer tells that the frame has been taken
+// and the next one may follow. tcdrain alone cannot tell: a pseudo-terminal
+// takes some 20 kB into its buffer at once, and over SSH the buffers are
+// the network's, so a fire paced by it alone would run seconds ahead of a
+// slow link and a key would end it only once all of that had been shown.
+// The first query goes out at the start, behind a few bytes only, so that
+// even over a slow link the answer shows early whether the terminal answers.
+constexpr char StatusQuery[] = "\x1b[5n";
+constexpr char StatusAnswer[] = "\x1b[0n";
+// A terminal that has not answered yet may never answer (some emulators do
+// not): it is waited for until this long after the first query, and then
+// the intro runs on with tcdrain alone until an answer comes.
+constexpr int FirstStatusWaitMs = 250;
+// A terminal that answers is waited for this long at most, so that an
+// answer lost on the way cannot stop the fire.
+constexpr int StatusWaitMs = 2000;
+// A query is open: it has been sent and not yet answered. At most one is
+// open at a time.
+volatile sig_atomic_t g_statusQueryOpen = 0;
+volatile sig_atomic_t g_terminalAnswers = 0;  // an answer has come before
+
 // The signals after which the program cannot go on: the terminal is restored
 // and the signal raised again with its default action, so the exit status
 // shows it.
@@ -59,8 +82,29 @@ void Wake() {
   }
 }
 
+// An answer still on its way when the program ends or stops would reach the
+// shell as typed text: it is waited for, a little, and dropped; briefly only
+// when the terminal has not answered before, as it may never answer.
+// Async-signal-safe.
+void DropOpenStatusAnswer() {
+  if (!g_statusQueryOpen) return;
+  g_statusQueryOpen = 0;
+  char sink[256];
+  const int tries = g_terminalAnswers ? 5 : 1;  // 100 ms, or 20 ms
+  for (int i = 0; i < tries; ++i) {
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    int ready = poll(&p, 1, 20);
+    if (ready < 0 && errno != EINTR) return;
+    if (ready <= 0) continue;
+    ssize_t n = ::read(STDIN_FILENO, sink, sizeof sink);
+    if (n <= 0) return;
+    if (std::memchr(sink, 'n', static_cast<size_t>(n))) return;  // the answer's last byte
+  }
+}
+
 void RestoreFromHandler() {
   if (!g_active) return;
+  DropOpenStatusAnswer();
   SignalSafeWrite(LeaveSequence, sizeof LeaveSequence - 1);
   tcsetattr(STDIN_FILENO, TCSANOW, &g_savedTermios);
 }
@@ -187,6 +231,7 @@ void TerminalDisplay::start() {
   g_active = 1;
   started_ = true;
   writeAll(EnterSequence);
+  askStatus();
 
   caps_.depth = DetectColorDepth(std::getenv("COLORTERM"), std::getenv("TERM"));
   readSize();
@@ -197,6 +242,7 @@ void TerminalDisplay::restore() {
   if (!started_) return;
   started_ = false;
   g_active = 0;
+  DropOpenStatusAnswer();
   SignalSafeWrite(LeaveSequence, sizeof LeaveSequence - 1);  // errors ignored: the terminal may be gone
   tcsetattr(STDIN_FILENO, TCSADRAIN, &g_savedTermios);
   for (int sig : FatalSignals) SetHandler(sig, SIG_DFL);
@@ -279,9 +325,46 @@ void TerminalDisplay::frameDone() {
     waitForSignal(-1);
     handleSignals();
   }
-  // Wait until the frame has left the output queue, so that at most one
+  // Wait until the frame has left the output queue (a serial line or the
+  // console), then until the terminal has taken it, so that at most one
   // frame is ever on its way and a key ends the intro at once.
   while (tcdrain(STDOUT_FILENO) != 0 && errno == EINTR) {
+  }
+  if (!g_statusQueryOpen) askStatus();
+  awaitStatusAnswer();
+}
+
+void TerminalDisplay::askStatus() {
+  writeAll(StatusQuery);
+  g_statusQueryOpen = 1;
+  statusAskedAt_ = Clock::now();
+}
+
+void TerminalDisplay::awaitStatusAnswer() {
+  const Clock::time_point deadline =
+      statusAskedAt_ + std::chrono::milliseconds(g_terminalAnswers ? StatusWaitMs : FirstStatusWaitMs);
+  while (g_statusQueryOpen && earlyKeys_.empty()) {
+    handleSignals();
+    if (g_interrupted) return;  // pollKeys takes it up
+    int wait = MillisecondsUntil(deadline);
+    if (wait == 0) {
+      // A terminal that answers has lost this answer: the next frame asks
+      // anew. One that never answered is not asked again.
+      if (g_terminalAnswers) g_statusQueryOpen = 0;
+      return;
+    }
+    if (decoder_.holding()) {
+      // A lone ESC becomes the Escape key in its usual time, which ends
+      // the intro, however slow the answer.
+      int escapeWait = MillisecondsUntil(heldSince_ + std::chrono::milliseconds(EscapeTimeoutMs));
+      if (escapeWait < wait) wait = escapeWait;
+    }
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wakePipe[0], POLLIN, 0}};
+    int ready = poll(fds, g_wakePipe[0] >= 0 ? 2 : 1, wait);
+    if (ready > 0 && (fds[1].revents & POLLIN)) DrainWakePipe();
+    if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) readInput(earlyKeys_);
+    if (decoder_.holding() && Clock::now() >= heldSince_ + std::chrono::milliseconds(EscapeTimeoutMs))
+      decoder_.expire(earlyKeys_);
   }
 }
 
@@ -296,7 +379,37 @@ void TerminalDisplay::waitForSignal(int timeoutMs) {
   if (poll(&p, 1, timeoutMs) > 0) DrainWakePipe();
 }
 
+int TerminalDisplay::readInput(std::deque<Key>& queue) {
+  ssize_t n = ::read(STDIN_FILENO, readBuffer_, sizeof readBuffer_);
+  if (n == 0) terminalGone();
+  if (n < 0 && errno != EINTR && errno != EAGAIN) terminalGone();  // EIO after a hangup
+  if (n <= 0) return 0;
+  noteStatusAnswers(readBuffer_, static_cast<size_t>(n));
+  int appended = decoder_.feed(readBuffer_, static_cast<size_t>(n), queue);
+  heldSince_ = Clock::now();  // a held sequence waits from its last byte
+  return appended;
+}
+
+void TerminalDisplay::noteStatusAnswers(const uint8_t* bytes, size_t count) {
+  // Matched across reads: the answer may come cut in two.
+  for (size_t i = 0; i < count; ++i) {
+    if (bytes[i] == static_cast<uint8_t>(StatusAnswer[answerMatched_])) {
+      if (++answerMatched_ < sizeof StatusAnswer - 1) continue;
+      answerMatched_ = 0;
+      g_statusQueryOpen = 0;
+      g_terminalAnswers = 1;
+    } else {
+      answerMatched_ = bytes[i] == static_cast<uint8_t>(StatusAnswer[0]) ? 1 : 0;
+    }
+  }
+}
+
 bool TerminalDisplay::pollKeys(int timeoutMs, std::deque<Key>& queue) {
+  if (!earlyKeys_.empty()) {
+    queue.insert(queue.end(), earlyKeys_.begin(), earlyKeys_.end());
+    earlyKeys_.clear();
+    return true;
+  }
   const bool forever = timeoutMs < 0;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : timeoutMs);
   int appended = 0;
@@ -322,15 +435,7 @@ bool TerminalDisplay::pollKeys(int timeoutMs, std::deque<Key>& queue) {
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wakePipe[0], POLLIN, 0}};
     int ready = poll(fds, g_wakePipe[0] >= 0 ? 2 : 1, wait);
     if (ready > 0 && (fds[1].revents & POLLIN)) DrainWakePipe();
-    if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
-      ssize_t n = ::read(STDIN_FILENO, readBuffer_, sizeof readBuffer_);
-      if (n == 0) terminalGone();
-      if (n < 0 && errno != EINTR && errno != EAGAIN) terminalGone();  // EIO after a hangup
-      if (n > 0) {
-        appended += decoder_.feed(readBuffer_, static_cast<size_t>(n), queue);
-        heldSince_ = Clock::now();  // a held sequence waits from its last byte
-      }
-    }
+    if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) appended += readInput(queue);
     if (decoder_.holding() && Clock::now() >= heldSince_ + std::chrono::milliseconds(EscapeTimeoutMs))
       appended += decoder_.expire(queue);
     if (appended > 0) return true;

@@ -46,6 +46,17 @@ class TerminalDisplay : public Display {
   // without reading the keyboard (-1: no time limit).
   void waitForSignal(int timeoutMs);
   void writeAll(const std::string& bytes);
+  // Reads what the terminal sent: an answer to the status query is noted,
+  // and all of it goes to the decoder, whole keys to the queue (the answer
+  // itself gives no key). Returns how many keys were appended.
+  int readInput(std::deque<Key>& queue);
+  void noteStatusAnswers(const uint8_t* bytes, size_t count);
+  // Sends the status query; its answer says that the terminal has taken
+  // everything written before it.
+  void askStatus();
+  // Waits until the terminal has answered the status query sent after the
+  // last intro frame, a key has arrived or the patience is used up.
+  void awaitStatusAnswer();
   [[noreturn]] void terminalGone();
 
   bool started_ = false;
@@ -56,6 +67,11 @@ class TerminalDisplay : public Display {
   Clock::time_point heldSince_{};  // when the decoder began holding bytes
   ScreenModel* lastScreen_ = nullptr;  // redrawn after a resize
   uint8_t readBuffer_[4096] = {};
+  // Keys that arrived while an intro frame waited for the terminal; the next
+  // pollKeys hands them on.
+  std::deque<Key> earlyKeys_;
+  Clock::time_point statusAskedAt_{};  // when the open status query was sent
+  size_t answerMatched_ = 0;  // bytes of a status answer matched so far
 };
 
 }  // namespace snm

@@ -47,13 +47,15 @@ uint32_t WireOfPc(ColorDepth depth, int pc) {
 }
 
 void AppendInt(std::string& out, uint32_t n) {
+  // Built from the end of a small buffer and appended at once: one
+  // capacity check instead of one per digit.
   char digits[10];
-  int count = 0;
+  char* first = digits + sizeof digits;
   do {
-    digits[count++] = static_cast<char>('0' + n % 10);
+    *--first = static_cast<char>('0' + n % 10);
     n /= 10;
   } while (n > 0);
-  while (count > 0) out.push_back(digits[--count]);
+  out.append(first, static_cast<size_t>(digits + sizeof digits - first));
 }
 
 void AppendColor(std::string& out, ColorDepth depth, bool background, uint32_t color) {
@@ -221,6 +223,15 @@ struct Frame {
       out.append("\r\n");
     } else if (rowKnown && columnKnown && row == w.cursorRow + 1 && column == w.cursorColumn) {
       out.push_back('\n');  // output processing is off: a line feed goes straight down
+    } else if (rowKnown && columnKnown && column == w.cursorColumn &&
+               verticalMoveCost(row) < absoluteMoveCost(row, column)) {
+      // Straight up or down, as to an answer's echo on the row that has
+      // just scrolled up; these moves stop at the screen's edge and never
+      // scroll.
+      int rows = row > w.cursorRow ? row - w.cursorRow : w.cursorRow - row;
+      out.append("\x1b[");
+      if (rows > 1) AppendInt(out, static_cast<uint32_t>(rows));
+      out.push_back(row > w.cursorRow ? 'B' : 'A');
     } else {
       out.append("\x1b[");
       if (row > 0 || column > 0) AppendInt(out, static_cast<uint32_t>(row + 1));
@@ -234,6 +245,22 @@ struct Frame {
     w.cursorColumn = column;
     w.cursorRowKnown = true;
     w.cursorColumnKnown = true;
+  }
+
+  static size_t digitCount(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
+
+  // The length of CSI row ; column H in its shortest form, as moveTo sends it.
+  static size_t absoluteMoveCost(int row, int column) {
+    size_t cost = 3;  // ESC [ H
+    if (row > 0 || column > 0) cost += digitCount(row + 1);
+    if (column > 0) cost += 1 + digitCount(column + 1);
+    return cost;
+  }
+
+  // The bytes of CSI n A or CSI n B from the cursor's row.
+  size_t verticalMoveCost(int row) const {
+    int rows = row > w.cursorRow ? row - w.cursorRow : w.cursorRow - row;
+    return 3 + (rows > 1 ? digitCount(rows) : 0);
   }
 
   bool rewriteGap(int row, int from, int gap, size_t moveCost) {
@@ -262,7 +289,13 @@ struct Frame {
       setPen(l.fg, l.bg, glyph != Blank, l.blink);
     }
     writeGlyph(glyph);
-    shownAt(row, column) = l;
+    // Field by field: a copy of the whole look, just built on the stack
+    // from narrower stores, would wait for those stores to land.
+    Look& shown = shownAt(row, column);
+    shown.glyph = l.glyph;
+    shown.blink = l.blink;
+    shown.fg = l.fg;
+    shown.bg = l.bg;
   }
 
   // Of the upper half block, the lower half block, a full block and a blank,
@@ -300,6 +333,26 @@ struct Frame {
     setPen(AnyColor, black, false, false);
     out.append("\x1b[K");  // erases in the current background
     for (int c = fromColumn; c < w.caps.columns; ++c) shownAt(row, c) = blank;
+  }
+
+  // A terminal row of the half-block rendering, the fire's: most of its
+  // cells are unchanged from one frame to the next, so the test of a cell
+  // is kept to two table look-ups and one comparison.
+  void updateHalfBlockRow(int row) {
+    const int upper = SingleRows + 2 * (row - SingleRows);
+    const Cell* upperCells = s.cells[upper];
+    const Cell* lowerCells = s.cells[upper + 1];
+    // The background's bits of an attribute: three with blinking, four
+    // once bit 7 is the bright background bit.
+    const int backgroundMask = s.blinkEnabled ? 7 : 15;
+    uint32_t colors[16];
+    std::memcpy(colors, w.colors, sizeof colors);  // draw() cannot change them
+    const Look* shownRow = &shownAt(row, 0);
+    for (int c = 0; c < insideColumns; ++c) {
+      const Look want{HalfPair, false, colors[(upperCells[c].attr >> 4) & backgroundMask],
+                      colors[(lowerCells[c].attr >> 4) & backgroundMask]};
+      if (!(shownRow[c] == want)) draw(row, c, want);
+    }
   }
 
   // --- The steps of an update -------------------------------------------
@@ -351,16 +404,24 @@ struct Frame {
   void scrollUp(int lines) {
     bool region = w.caps.rows > NormalRows;
     setPen(AnyColor, black, false, false);  // the new rows are blank in black
-    if (region) out.append("\x1b[1;25r");  // the cursor goes home
-    out.append("\x1b[25H");
+    if (region) {
+      out.append("\x1b[1;25r");  // the cursor goes home
+      out.append("\x1b[25H");
+    } else if (!w.cursorRowKnown || w.cursorRow != NormalRows - 1) {
+      out.append("\x1b[25H");
+      w.cursorColumn = 0;
+      w.cursorColumnKnown = true;
+    }
+    // On the bottom row already (the question loop leaves the cursor
+    // there), the line feeds scroll from where it stands; they do not
+    // change its column.
     for (int i = 0; i < lines; ++i) out.push_back('\n');
     if (region) {
       out.append("\x1b[r");
       w.cursorRowKnown = w.cursorColumnKnown = false;
     } else {
       w.cursorRow = NormalRows - 1;
-      w.cursorColumn = 0;
-      w.cursorRowKnown = w.cursorColumnKnown = true;
+      w.cursorRowKnown = true;
     }
     size_t rowCells = static_cast<size_t>(w.caps.columns);
     std::memmove(&w.shown[0], &w.shown[lines * rowCells], (NormalRows - lines) * rowCells * sizeof(Look));
@@ -401,6 +462,10 @@ struct Frame {
     w.lastModelRows = s.rows;
 
     for (int r = 0; r < insideRows; ++r) {
+      if (halfBlocks && r >= SingleRows) {
+        updateHalfBlockRow(r);
+        continue;
+      }
       for (int c = 0; c < insideColumns; ++c) {
         Look want = desiredLook(r, c);
         if (!(shownAt(r, c) == want)) draw(r, c, want);

@@ -1,0 +1,23 @@
+// fireStep alone: the heat sweep and the attribute writes into the model.
+#include <benchmark/benchmark.h>
+
+#include "bench_support.h"
+
+namespace snm::bench {
+namespace {
+
+void BM_FireStep(benchmark::State& state) {
+  StartIntroScreen();
+  for (int i = 0; i < WarmUpFrames; ++i) fireStep();
+  for (auto _ : state) {
+    fireStep();
+    benchmark::DoNotOptimize(heatField);
+    benchmark::ClobberMemory();
+  }
+  // Cells swept per second: 79 x 48 each frame.
+  state.SetItemsProcessed(state.iterations() * 79 * 48);
+}
+BENCHMARK(BM_FireStep);
+
+}  // namespace
+}  // namespace snm::bench

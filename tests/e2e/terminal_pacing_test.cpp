@@ -1,0 +1,125 @@
+// The intro's pace through a real pseudo-terminal: after every frame the
+// program asks the terminal for its status (ESC [ 5 n) and draws the next
+// frame only once the answer (ESC [ 0 n) is back, so a slow terminal never
+// has more than one frame queued. Here the test plays the terminal's part
+// and answers by hand; the emulator behind the harness does not answer.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "harness.h"
+#include "wire_check.h"
+
+namespace e2e {
+namespace {
+
+const std::string StatusQuery = "\x1b[5n";
+const std::string StatusAnswer = "\x1b[0n";
+
+int Count(const std::string& haystack, const std::string& needle) {
+  int n = 0;
+  for (size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
+  return n;
+}
+
+SessionOptions WithIntro(const TempDir& dir) {
+  SessionOptions o;
+  o.dir = dir.path();
+  return o;
+}
+
+TEST(TerminalPacing, EachFrameWaitsUntilTheTerminalHasAnsweredForTheOneBefore) {
+  TempDir dir;
+  Session s(WithIntro(dir));
+  ASSERT_TRUE(s.waitFor([&] { return Count(s.raw(), StatusQuery) == 1; })) << "no status query";
+  for (int frame = 2; frame <= 6; ++frame) {
+    s.send(StatusAnswer);
+    ASSERT_TRUE(s.waitFor([&] { return Count(s.raw(), StatusQuery) == frame; }))
+        << "no frame and query after answer " << frame - 1;
+    // Unanswered, the query holds the next frame back.
+    const size_t before = s.raw().size();
+    s.pump(150);
+    EXPECT_EQ(s.raw().size(), before) << "a frame came before the answer to query " << frame;
+  }
+  EXPECT_NE(s.rowText(1).find("Sinometer v2.69B - Will YOU burn in Hell?"), std::string::npos)
+      << s.screenText();
+  s.send(keys::Enter);
+  ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
+  s.pump(100);
+  EXPECT_EQ(FirstForeignByte(s.raw()), "");
+}
+
+TEST(TerminalPacing, ATerminalThatNeverAnswersIsAskedOnceAndTheFireBurnsOn) {
+  TempDir dir;
+  Session s(WithIntro(dir));
+  ASSERT_TRUE(s.waitFor([&] { return Count(s.raw(), StatusQuery) == 1; })) << "no status query";
+  // Frames keep coming without an answer: far more bytes than one frame.
+  const size_t afterFirst = s.raw().size();
+  ASSERT_TRUE(s.waitFor([&] { return s.raw().size() > afterFirst + 100000; })) << "the fire stopped";
+  EXPECT_EQ(Count(s.raw(), StatusQuery), 1) << "a terminal that does not answer was asked again";
+  s.send(keys::Enter);
+  ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
+  s.pump(100);
+  EXPECT_EQ(FirstForeignByte(s.raw()), "");
+}
+
+TEST(TerminalPacing, AKeyEndsTheIntroWhileAFrameWaitsForTheTerminal) {
+  struct KeyCase {
+    const char* name;
+    std::string bytes;
+  };
+  // An extended key arrives as a sequence; a lone ESC is told from the
+  // start of one only by the time that passes after it.
+  const KeyCase cases[] = {{"a letter", "x"}, {"an arrow key", keys::Up}, {"Escape", keys::Esc}};
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    Session s(WithIntro(dir));
+    ASSERT_TRUE(s.waitFor([&] { return Count(s.raw(), StatusQuery) == 1; }));
+    s.send(StatusAnswer);
+    // The terminal has answered once: the second query is waited for.
+    ASSERT_TRUE(s.waitFor([&] { return Count(s.raw(), StatusQuery) == 2; }));
+    s.send(c.bytes);
+    ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
+    // The key was taken whole by the intro: the title still waits.
+    s.pump(200);
+    EXPECT_NE(s.rowText(2).find("WELCOME TO THE"), std::string::npos) << s.screenText();
+    s.send(keys::Enter);
+    EXPECT_TRUE(s.waitForText(2, "Please select test to run:")) << s.screenText();
+  }
+}
+
+TEST(TerminalPacing, AfterAnAnswerThatNeverComesTheFireGoesOnAndAsksAgain) {
+  TempDir dir;
+  Session s(WithIntro(dir));
+  ASSERT_TRUE(s.waitFor([&] { return Count(s.raw(), StatusQuery) == 1; }));
+  s.send(StatusAnswer);
+  ASSERT_TRUE(s.waitFor([&] { return Count(s.raw(), StatusQuery) == 2; }));
+  // The second answer is lost. The fire does not stop for good: the next
+  // frame comes, with a query of its own, which is answered again.
+  ASSERT_TRUE(s.waitFor([&] { return Count(s.raw(), StatusQuery) == 3; }, 10000)) << "the fire stopped";
+  s.send(StatusAnswer);
+  ASSERT_TRUE(s.waitFor([&] { return Count(s.raw(), StatusQuery) == 4; })) << "the answer went unnoticed";
+  s.send(keys::Enter);
+  EXPECT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
+}
+
+TEST(TerminalPacing, AnAnswerThatArrivesAfterTheIntroIsNoKey) {
+  TempDir dir;
+  Session s(WithIntro(dir));
+  ASSERT_TRUE(s.waitFor([&] { return Count(s.raw(), StatusQuery) == 1; }));
+  s.send(StatusAnswer);
+  ASSERT_TRUE(s.waitFor([&] { return Count(s.raw(), StatusQuery) == 2; }));
+  s.send(" ");
+  ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
+  // The answer to the last frame's query comes late, at the title, which
+  // waits for a key: the answer is not one.
+  s.send(StatusAnswer);
+  s.pump(200);
+  EXPECT_NE(s.rowText(2).find("WELCOME TO THE"), std::string::npos) << s.screenText();
+  s.send(keys::Enter);
+  EXPECT_TRUE(s.waitForText(2, "Please select test to run:")) << s.screenText();
+}
+
+}  // namespace
+}  // namespace e2e
