@@ -92,6 +92,15 @@ std::string problemOf(const SavedGame& g, int16_t testSize) {
            std::to_string(g.linesBefore) + " lines";
   if (g.sectionSizes[g.sectionCount] > MaxCurrentSectionSize)
     return "its section " + std::to_string(g.sectionCount) + " is full";
+  // Each question completed was counted in one section, so the sections
+  // cannot hold more questions than were completed; otherwise the YES
+  // answers they allow could outnumber the questions and the purity fall
+  // below 0.
+  int counted = 0;
+  for (int s = 1; s <= g.sectionCount; ++s) counted += g.sectionSizes[s];
+  if (counted > g.questionsDone)
+    return "its sections hold " + std::to_string(counted) + " questions of " +
+           std::to_string(g.questionsDone) + " completed";
   for (int p = 1; p <= g.playerCount; ++p)
     for (int s = 1; s <= g.sectionCount; ++s) {
       const int yes = g.yesCounts[p][s];

@@ -1,0 +1,264 @@
+// The terminal as the program leaves it: after a normal end and after every
+// signal that ends it, the terminal is back in the mode it had before, with
+// the cursor shown and the main screen back; after a hangup the program is
+// gone at once.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace e2e {
+namespace {
+
+// The crash signals leave no core file behind in the test folders.
+void NoCoreFiles() {
+  rlimit none{0, 0};
+  setrlimit(RLIMIT_CORE, &none);
+}
+
+// The settings a fresh pseudo-terminal starts with, which the program found
+// and must give back.
+termios FreshTerminalModes() {
+  int master = -1, slave = -1;
+  termios t{};
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) {
+    tcgetattr(slave, &t);
+    close(slave);
+    close(master);
+  }
+  return t;
+}
+
+void ExpectTerminalAsBefore(Session& s) {
+  const termios before = FreshTerminalModes();
+  const termios after = s.terminalModes();
+  EXPECT_EQ(after.c_lflag, before.c_lflag) << "local modes (line mode, echo, signals)";
+  EXPECT_EQ(after.c_iflag, before.c_iflag) << "input modes";
+  EXPECT_EQ(after.c_oflag, before.c_oflag) << "output modes";
+  EXPECT_EQ(after.c_cflag, before.c_cflag) << "control modes";
+  EXPECT_EQ(std::memcmp(after.c_cc, before.c_cc, sizeof after.c_cc), 0) << "control characters";
+  EXPECT_FALSE(s.altScreen()) << "the main screen is back";
+  EXPECT_TRUE(s.cursorVisible()) << "the cursor is shown";
+  const std::string& raw = s.raw();
+  const size_t enter = raw.rfind("\x1b[?1049h");
+  ASSERT_NE(enter, std::string::npos) << "the alternate screen was never used";
+  const size_t leave = raw.find("\x1b[?1049l", enter);
+  ASSERT_NE(leave, std::string::npos) << "the alternate screen was not left";
+  // Auto-wrap, which the screen writer turns off, is on again, and the
+  // colours are reset before the main screen comes back.
+  EXPECT_NE(raw.find("\x1b[?7h", enter), std::string::npos) << "auto-wrap stays off";
+  EXPECT_NE(raw.find("\x1b[0m", enter), std::string::npos) << "colours not reset";
+}
+
+SessionOptions InFolder(const TempDir& dir, std::vector<std::string> args = {"/notitle"}) {
+  SessionOptions o;
+  o.dir = dir.path();
+  o.args = std::move(args);
+  return o;
+}
+
+TEST(TerminalRestore, AfterTheNormalEnd) {
+  // An empty folder: the menu offers no test, and ESC there leads to the
+  // exit screen and the normal end.
+  TempDir dir;
+  Session s(InFolder(dir));
+  ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
+  EXPECT_TRUE(s.altScreen());
+  s.send(keys::Enter);
+  ASSERT_TRUE(s.waitForText(2, "Please select test to run:")) << s.screenText();
+  s.send(keys::Esc);
+  ASSERT_NE(s.waitForTextAnywhere("Press any key for DOS"), 0) << s.screenText();
+  s.send("x");
+  const int status = s.waitExit();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ExpectTerminalAsBefore(s);
+}
+
+struct SignalCase {
+  int sig;
+  const char* name;
+};
+
+const SignalCase EndingSignals[] = {
+    {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"}, {SIGSEGV, "SIGSEGV"},
+    {SIGABRT, "SIGABRT"}, {SIGBUS, "SIGBUS"},  {SIGFPE, "SIGFPE"},   {SIGILL, "SIGILL"},
+};
+
+// Each signal ends the program with that signal (so a shell sees how it
+// ended) and leaves the terminal as it found it. An uncaught exception ends
+// in std::terminate and abort(), which raises SIGABRT: the same way out as
+// the SIGABRT here.
+TEST(TerminalRestore, AfterEachEndingSignalOnAWaitingScreen) {
+  NoCoreFiles();
+  for (const SignalCase& c : EndingSignals) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    Session s(InFolder(dir));
+    ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
+    s.signal(c.sig);
+    const int status = s.waitExit();
+    ASSERT_NE(status, -1) << "still running";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << "status " << status;
+    ExpectTerminalAsBefore(s);
+  }
+}
+
+// The same while the intro keeps the output busy: the signal may come in the
+// middle of a frame, even inside an escape sequence, and the terminal still
+// ends in its normal mode.
+TEST(TerminalRestore, AfterEachEndingSignalDuringTheIntro) {
+  NoCoreFiles();
+  for (const SignalCase& c : EndingSignals) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    Session s(InFolder(dir, {}));
+    // Frames are coming once something beyond the first clear has arrived.
+    ASSERT_TRUE(s.waitFor([&] { return s.raw().size() > 4096; })) << "no intro frames";
+    s.signal(c.sig);
+    const int status = s.waitExit();
+    ASSERT_NE(status, -1) << "still running";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << "status " << status;
+    ExpectTerminalAsBefore(s);
+  }
+}
+
+// The control: SIGKILL gives the program no chance, and the checks above
+// see the terminal left in raw mode on the alternate screen.
+TEST(TerminalRestore, TheChecksSeeATerminalLeftBehindBySigkill) {
+  TempDir dir;
+  Session s(InFolder(dir));
+  ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
+  s.signal(SIGKILL);
+  const int status = s.waitExit();
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  EXPECT_NE(s.terminalModes().c_lflag, FreshTerminalModes().c_lflag);
+  EXPECT_TRUE(s.altScreen());
+}
+
+// --- Hangup -------------------------------------------------------------------
+//
+// A hangup closes the terminal's master side, which the harness keeps open;
+// so this case runs the program in a pseudo-terminal of its own.
+
+long NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// User and system time the process has used so far, in milliseconds.
+long CpuMsOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  // Fields 3.. after the command name; utime and stime are fields 14 and 15.
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::stol(field);
+    if (i == 15) stime = std::stol(field);
+  }
+  return (utime + stime) * 1000 / sysconf(_SC_CLK_TCK);
+}
+
+struct HangupOutcome {
+  bool exited = false;  // within the time allowed
+  long msToExit = 0;
+  long cpuMsAfterHangup = 0;
+  int status = 0;
+};
+
+// Starts the program, waits until its output so far is `ready`, closes the
+// master side and waits up to limitMs for the program to end.
+HangupOutcome HangUpWhen(const TempDir& dir, const std::vector<std::string>& args,
+                         const std::function<bool(const std::string&)>& ready, int limitMs) {
+  HangupOutcome outcome;
+  winsize ws{};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+  if (pid < 0) return outcome;
+  if (pid == 0) {
+    if (chdir(dir.path().c_str()) != 0) _exit(127);
+    setenv("TERM", "xterm-256color", 1);
+    std::vector<char*> argv{const_cast<char*>(SNM_BINARY)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(SNM_BINARY, argv.data());
+    _exit(127);
+  }
+  std::string output;
+  const long readyBy = NowMs() + 10000;
+  while (!ready(output) && NowMs() < readyBy) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 50) > 0) {
+      char buffer[4096];
+      ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      output.append(buffer, static_cast<size_t>(n));
+    }
+  }
+  const long cpuBefore = CpuMsOf(pid);
+  const long hungUp = NowMs();
+  close(master);
+  for (;;) {
+    rusage usage{};
+    const pid_t r = wait4(pid, &outcome.status, WNOHANG, &usage);
+    if (r == pid) {
+      outcome.exited = true;
+      outcome.msToExit = NowMs() - hungUp;
+      const long cpuTotal = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 +
+                            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+      outcome.cpuMsAfterHangup = cpuTotal - cpuBefore;
+      return outcome;
+    }
+    if (NowMs() - hungUp > limitMs) break;
+    timespec pause{0, 5000000};
+    nanosleep(&pause, nullptr);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &outcome.status, 0);
+  return outcome;
+}
+
+// A spinning program would use about all of the second it is given.
+constexpr int HangupLimitMs = 1000;
+constexpr long SpinningCpuMs = 250;
+
+TEST(TerminalHangup, TheProgramWaitingForAKeyIsGoneWithinASecond) {
+  TempDir dir;
+  const HangupOutcome o = HangUpWhen(
+      dir, {"/notitle"}, [](const std::string& out) { return out.find("WELCOME") != std::string::npos; },
+      HangupLimitMs);
+  ASSERT_TRUE(o.exited) << "still running " << HangupLimitMs << " ms after the hangup";
+  EXPECT_LT(o.cpuMsAfterHangup, SpinningCpuMs) << "CPU time used after the hangup";
+}
+
+TEST(TerminalHangup, TheProgramDrawingTheIntroIsGoneWithinASecond) {
+  TempDir dir;
+  // Frames are coming once more than a screenful has arrived.
+  const HangupOutcome o = HangUpWhen(
+      dir, {}, [](const std::string& out) { return out.size() > 4096; }, HangupLimitMs);
+  ASSERT_TRUE(o.exited) << "still running " << HangupLimitMs << " ms after the hangup";
+  EXPECT_LT(o.cpuMsAfterHangup, SpinningCpuMs) << "CPU time used after the hangup";
+}
+
+}  // namespace
+}  // namespace e2e
