@@ -105,13 +105,7 @@ void PlayToTheEnd(RunState& rs, int lowestFree) {
   // results; "Y" answers, ends a name and passes any prompt.
   for (int i = 0; i < 2000; ++i) display.type("Y\r");
   try {
-    do {
-      readQuestion();
-      showQuestion();
-      ++rs.sectionSizes[rs.sectionCount];
-      collectAnswers(rs.yesCounts, rs.hideAnswers, rs.playerCount, rs.sectionCount, rs.testSize,
-                     rs.yesKeys, rs.noKeys, rs.saveKey);
-    } while (!questionFileAtEnd() && rs.questionNo < AbortedMark);
+    askQuestions();
     CloseTextFile(rs.questionFile);
     FUZZ_CHECK(rs.questionNo < AbortedMark, "the resumed test did not finish");
 

@@ -39,16 +39,6 @@ void showResumeBanner(RunState& rs) {
   NewLine();
 }
 
-void askQuestions(RunState& rs) {
-  do {
-    readQuestion();
-    showQuestion();
-    ++rs.sectionSizes[rs.sectionCount];
-    collectAnswers(rs.yesCounts, rs.hideAnswers, rs.playerCount, rs.sectionCount, rs.testSize,
-                   rs.yesKeys, rs.noKeys, rs.saveKey);
-  } while (!questionFileAtEnd() && rs.questionNo < AbortedMark);
-}
-
 // One test run; returns the key with which the viewer was left.
 uint8_t testRun(bool playTheIntro) {
   RunState& rs = runState();
@@ -76,7 +66,7 @@ uint8_t testRun(bool playTheIntro) {
   SetTextColor(White);
   if (rs.questionNo > 1) showResumeBanner(rs);
 
-  askQuestions(rs);
+  askQuestions();
   CloseTextFile(rs.questionFile);
 
   if (rs.questionNo < AbortedMark) {

@@ -72,4 +72,15 @@ void collectAnswers(YesCountTable& yesCounts, bool hideAnswers, int16_t playerCo
   NewLine();
 }
 
+void askQuestions() {
+  RunState& rs = runState();
+  do {
+    readQuestion();
+    showQuestion();
+    ++rs.sectionSizes[rs.sectionCount];
+    collectAnswers(rs.yesCounts, rs.hideAnswers, rs.playerCount, rs.sectionCount, rs.testSize,
+                   rs.yesKeys, rs.noKeys, rs.saveKey);
+  } while (!questionFileAtEnd() && rs.questionNo < AbortedMark);
+}
+
 }  // namespace snm

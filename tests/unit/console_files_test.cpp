@@ -15,18 +15,9 @@ namespace {
 using testing::FolderNames;
 using testing::ReadFileBytes;
 using testing::ScopedTempDir;
+using testing::StopOf;
 using testing::WriteFileBytes;
 
-// The code and message a stop carries.
-template <typename F>
-ProgramExit StopOf(F f) {
-  try {
-    f();
-  } catch (const ProgramExit& e) {
-    return e;
-  }
-  return ProgramExit{0, "no stop"};
-}
 
 TEST(ConsoleFiles, FindFileIgnoresLetterCaseAndFindsOrdinaryFilesOnly) {
   ScopedTempDir dir;

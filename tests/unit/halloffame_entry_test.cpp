@@ -24,17 +24,9 @@ namespace {
 using testing::FolderNames;
 using testing::ReadFileBytes;
 using testing::ScopedTempDir;
+using testing::StopOf;
 using testing::WriteFileBytes;
 
-template <typename F>
-ProgramExit StopOf(F f) {
-  try {
-    f();
-  } catch (const ProgramExit& e) {
-    return e;
-  }
-  return ProgramExit{0, "no stop"};
-}
 
 // What the screen showed at each key wait.
 class RecordingDisplay : public MemoryDisplay {

@@ -17,17 +17,9 @@ namespace {
 using testing::FolderNames;
 using testing::ReadFileBytes;
 using testing::ScopedTempDir;
+using testing::StopOf;
 using testing::WriteFileBytes;
 
-template <typename F>
-ProgramExit StopOf(F f) {
-  try {
-    f();
-  } catch (const ProgramExit& e) {
-    return e;
-  }
-  return ProgramExit{0, "no stop"};
-}
 
 // One blank table as the bytes a new file holds.
 std::string BlankTableBytes() {

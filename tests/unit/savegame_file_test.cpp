@@ -18,6 +18,7 @@ namespace {
 using testing::FolderNames;
 using testing::ReadFileBytes;
 using testing::ScopedTempDir;
+using testing::StopOf;
 using testing::WriteFileBytes;
 
 int byteAt(const std::string& bytes, size_t offset) {
@@ -29,15 +30,6 @@ int int16At(const std::string& bytes, size_t offset) {
                                                     (byteAt(bytes, offset + 1) << 8)));
 }
 
-template <typename F>
-ProgramExit StopOf(F f) {
-  try {
-    f();
-  } catch (const ProgramExit& e) {
-    return e;
-  }
-  return ProgramExit{0, "no stop"};
-}
 
 // Two players of the 200-question test at question 57, the 60th line of the
 // question file, in section 3 after sections of 20 and 30 questions.

@@ -21,17 +21,9 @@ namespace {
 using testing::FolderNames;
 using testing::ReadFileBytes;
 using testing::ScopedTempDir;
+using testing::StopOf;
 using testing::WriteFileBytes;
 
-template <typename F>
-ProgramExit StopOf(F f) {
-  try {
-    f();
-  } catch (const ProgramExit& e) {
-    return e;
-  }
-  return ProgramExit{0, "no stop"};
-}
 
 void putInt16(std::string& bytes, size_t offset, int value) {
   const auto v = static_cast<uint16_t>(static_cast<int16_t>(value));

@@ -109,13 +109,7 @@ struct SavegameResume : ::testing::Test {
   // The question loop as the main loop runs it, until the file ends or a
   // mark ends the test; the question file is closed after it.
   void askQuestions() {
-    do {
-      readQuestion();
-      showQuestion();
-      ++rs.sectionSizes[rs.sectionCount];
-      collectAnswers(rs.yesCounts, rs.hideAnswers, rs.playerCount, rs.sectionCount, rs.testSize,
-                     rs.yesKeys, rs.noKeys, rs.saveKey);
-    } while (!questionFileAtEnd() && rs.questionNo < AbortedMark);
+    snm::askQuestions();
     CloseTextFile(rs.questionFile);
   }
 

@@ -13,7 +13,21 @@
 #include <string>
 #include <vector>
 
+#include "console.h"
+
 namespace snm::testing {
+
+// The code and message with which an operation stopped the program, or
+// code 0 when it did not stop.
+template <typename F>
+ProgramExit StopOf(F f) {
+  try {
+    f();
+  } catch (const ProgramExit& e) {
+    return e;
+  }
+  return ProgramExit{0, "no stop"};
+}
 
 class ScopedTempDir {
  public:
