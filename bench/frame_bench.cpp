@@ -78,8 +78,6 @@ void BM_IntroFirstFrame(benchmark::State& state, ColorDepth depth) {
 }
 BENCHMARK_CAPTURE(BM_IntroFirstFrame, 24bit, ColorDepth::TrueColor)->Unit(benchmark::kMicrosecond);
 
-const std::string QuestionText = "Have you ever kissed someone whose name you did not know at the time?";
-
 // One question shown and answered by one player on a full screen, so that
 // it scrolls, and the update of the terminal.
 void BM_QuestionFrame(benchmark::State& state) {
@@ -97,16 +95,7 @@ void BM_QuestionFrame(benchmark::State& state) {
   int64_t bytes = 0;
   const long long allocations = heapAllocations.load();
   for (auto _ : state) {
-    SetTextColor(2);
-    WriteText("Y   ");
-    SetTextColor(15);
-    NewLine();
-    SetTextColor(13);
-    WriteNumber(number++);
-    WriteText(". ");
-    SetTextColor(15);
-    WriteText(QuestionText);
-    WriteChar(' ');
+    AnswerAndShowQuestion(number++);
     UpdateTerminal(writer, Screen(), out);
     Taken(Screen());
     bytes += static_cast<int64_t>(out.size());

@@ -9,9 +9,6 @@
 namespace snm::bench {
 namespace {
 
-// A question of the usual length, one row with its number.
-const std::string QuestionText = "Have you ever kissed someone whose name you did not know at the time?";
-
 // One full row of text written at a fixed place: no wrap, no scroll.
 void BM_WriteRow(benchmark::State& state) {
   ResetConsole();
@@ -60,16 +57,7 @@ void BM_QuestionOnModel(benchmark::State& state) {
   GotoXY(1, NormalRows);
   int number = 1;
   for (auto _ : state) {
-    SetTextColor(13);
-    WriteNumber(number++);
-    WriteText(". ");
-    SetTextColor(15);
-    WriteText(QuestionText);
-    WriteChar(' ');
-    SetTextColor(2);
-    WriteText("Y   ");
-    SetTextColor(15);
-    NewLine();
+    AnswerAndShowQuestion(number++);
     Screen().pendingScroll = 0;
     benchmark::ClobberMemory();
   }

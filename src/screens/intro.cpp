@@ -111,7 +111,7 @@ void fireStep() {
   refuelRow(FuelUpperRow);
 }
 
-void playIntro() {
+void startIntro() {
   SetVideoMode(TextVideoMode);
   SetVideoMode(IntroVideoMode);
   setFirePalette();
@@ -122,16 +122,23 @@ void playIntro() {
   std::fill(std::begin(heatField), std::end(heatField), FillHeat);
   // Row 48 keeps the fill value until the first frame refuels it.
   refuelRow(FuelLowerRow);
+}
 
+void drawIntroFrame() {
+  fireStep();
+  GotoXY(1, 1);
+  WriteText(productLine());
+  NewLine();
+  WriteText(introCreditLine());
+  NewLine();
+}
+
+void playIntro() {
+  startIntro();
   // At least one frame is drawn before the keyboard is asked; the key that
   // ends the intro is taken whole and never reaches the next screen.
   for (;;) {
-    fireStep();
-    GotoXY(1, 1);
-    WriteText(productLine());
-    NewLine();
-    WriteText(introCreditLine());
-    NewLine();
+    drawIntroFrame();
     PresentFrame();
     if (IntroKeyPressed()) break;
   }

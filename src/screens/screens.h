@@ -17,6 +17,11 @@ inline uint8_t& heatAt(int x, int y) { return heatField[HeatRows * x + y]; }
 
 void setFirePalette();
 void fireStep();
+// The intro's steps: the 50-row screen with the fire palette and the field
+// filled and fuelled; then one frame on the model (the fire and the two
+// lines over it), not yet presented.
+void startIntro();
+void drawIntroFrame();
 void playIntro();
 
 }  // namespace snm

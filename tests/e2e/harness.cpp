@@ -243,6 +243,22 @@ int Session::waitForRowStartingWith(const std::string& text, int timeoutMs) {
   return found;
 }
 
+namespace {
+
+void ReadColor(const VTermColor& color, bool& isRgb, int& index, uint8_t& r, uint8_t& g,
+               uint8_t& b) {
+  if (VTERM_COLOR_IS_RGB(&color)) {
+    isRgb = true;
+    r = color.rgb.red;
+    g = color.rgb.green;
+    b = color.rgb.blue;
+  } else if (VTERM_COLOR_IS_INDEXED(&color)) {
+    index = color.indexed.idx;
+  }
+}
+
+}  // namespace
+
 TermCell Session::cell(int column, int row) {
   VTermScreenCell c;
   VTermPos pos{row - 1, column - 1};
@@ -250,23 +266,9 @@ TermCell Session::cell(int column, int row) {
   if (!vterm_screen_get_cell(screen_, pos, &c)) return out;
   out.ch = c.chars[0];
   out.blink = c.attrs.blink;
-  if (VTERM_COLOR_IS_RGB(&c.fg)) {
-    out.fgIsRgb = true;
-    out.fgR = c.fg.rgb.red;
-    out.fgG = c.fg.rgb.green;
-    out.fgB = c.fg.rgb.blue;
-  } else if (VTERM_COLOR_IS_INDEXED(&c.fg)) {
-    out.fgIndex = c.fg.indexed.idx;
-  }
+  ReadColor(c.fg, out.fgIsRgb, out.fgIndex, out.fgR, out.fgG, out.fgB);
   out.bgDefault = VTERM_COLOR_IS_DEFAULT_BG(&c.bg);
-  if (VTERM_COLOR_IS_RGB(&c.bg)) {
-    out.bgIsRgb = true;
-    out.bgR = c.bg.rgb.red;
-    out.bgG = c.bg.rgb.green;
-    out.bgB = c.bg.rgb.blue;
-  } else if (VTERM_COLOR_IS_INDEXED(&c.bg)) {
-    out.bgIndex = c.bg.indexed.idx;
-  }
+  ReadColor(c.bg, out.bgIsRgb, out.bgIndex, out.bgR, out.bgG, out.bgB);
   return out;
 }
 
