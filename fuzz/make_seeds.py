@@ -3,14 +3,14 @@
 
     python3 fuzz/make_seeds.py        # from the project folder
 
-The files go to tests/fuzz-corpus/<target>/ and are kept in the repository;
+The files go to fuzz/corpus/<target>/ and are kept in the repository;
 run this again only to change the seeds.
 """
 import math
 import os
 import struct
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "fuzz-corpus")
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
 
 
 def write(target, name, data):

@@ -2,11 +2,11 @@
 # Runs every fuzz target for a bounded time, all at once, and fails when one
 # finds a crash. Usage: fuzz/run_fuzzers.sh BUILD_DIR SECONDS [TARGET...]
 #
-# Each target starts from its seed corpus (tests/fuzz-corpus/<target>, only
-# read) and its regression cases, and keeps what it learns in
+# Each target starts from its seed corpus (fuzz/corpus/<target>, only read)
+# and its regression cases, and keeps what it learns in
 # BUILD_DIR/corpus/<target>. A crash leaves its input in
 # BUILD_DIR/crashes/<target>/; once the fault is fixed, copy that file to
-# tests/fuzz-regressions/<target>/ so that ctest replays it from then on.
+# fuzz/regressions/<target>/ so that ctest replays it from then on.
 set -u
 cd "$(dirname "$0")/.."
 # Absolute paths: the targets work in a folder of their own.
@@ -31,8 +31,8 @@ max_len() {
 pids=()
 for t in "${targets[@]}"; do
   mkdir -p "$build/corpus/$t" "$build/crashes/$t"
-  "$build/fuzz/fuzz_$t" "$build/corpus/$t" "$root/tests/fuzz-corpus/$t" \
-    "$root/tests/fuzz-regressions/$t" \
+  "$build/fuzz/fuzz_$t" "$build/corpus/$t" "$root/fuzz/corpus/$t" \
+    "$root/fuzz/regressions/$t" \
     -max_total_time="$seconds" -max_len="$(max_len "$t")" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$build/crashes/$t/" \
     >"$build/fuzz-$t.log" 2>&1 &

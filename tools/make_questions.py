@@ -2,7 +2,7 @@
 """Builds the seven shipped question files from the question pool.
 
     tools/make_questions.py          check the pool, write questions/*.tes and
-                                     src/setup/question_file_sizes.h
+                                     src/base/question_file_sizes.h
     tools/make_questions.py --check  check the pool and that the shipped files
                                      and the size header are what this tool
                                      would write; writes nothing
@@ -30,7 +30,7 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parent.parent
 POOL_DIR = ROOT / "questions" / "pool"
 OUT_DIR = ROOT / "questions"
-SIZE_HEADER = ROOT / "src" / "setup" / "question_file_sizes.h"
+SIZE_HEADER = ROOT / "src" / "base" / "question_file_sizes.h"
 
 SEED = 1989
 

@@ -5,6 +5,7 @@
 #include "colors.h"
 #include "console.h"
 #include "halloffame.h"
+#include "test_catalogue.h"
 
 namespace snm {
 
@@ -40,10 +41,7 @@ void ExchangeSlots(HofTable& table, int q, int r) {
 // was loaded leaves hof as it was, so the write-back makes it whole again
 // with every entry this game has seen.
 void reloadHallOfFame(HofFile& hof) {
-  if (!FindFile(HofFileName).found) return;
-  RecordFile file;
-  loadHallOfFame(file, hof);
-  CloseRecordFile(file);
+  if (FindFile(HofFileName).found) readHallOfFame(hof);
 }
 
 void enterList(HofList list, double purity, int16_t testSize, HofFile& hof) {
@@ -115,13 +113,11 @@ void recordHofEntry(HofFile& hof, int table, HofList list, const HofEntry& entry
   UnlockFile(lock);
 }
 
-// The caller's open file is left as it is (the caller closes it): the new
-// content replaces the file by name, so the file is never half written.
-void enterFameList(double purity, int16_t testSize, HofFile& hof, RecordFile& /*file*/) {
+void enterFameList(double purity, int16_t testSize, HofFile& hof) {
   enterList(HofList::Fame, purity, testSize, hof);
 }
 
-void enterShameList(double purity, int16_t testSize, HofFile& hof, RecordFile& /*file*/) {
+void enterShameList(double purity, int16_t testSize, HofFile& hof) {
   enterList(HofList::Shame, purity, testSize, hof);
 }
 

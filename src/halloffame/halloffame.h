@@ -43,10 +43,6 @@ struct HofFile {
   HofTable tables[HofTableCount + 1];  // tables 1..6
 };
 
-// Table 1 for 100 questions, 2 for 200, 3 for 400, 4 for 500, 5 for 1000,
-// 6 for 1500; 0 (the unused table) for any other size.
-int hofTableOf(int testSize);
-
 // Table 0 and slot 0 of every table, which the file does not hold, read as
 // zero bytes.
 void hofFromBytes(const uint8_t bytes[HofRecordSize], HofFile& hof);
@@ -66,11 +62,15 @@ void createHallOfFame();
 // Opens "purity.hof" for reading and writing and reads the last whole record
 // into hof; the file stays open. An empty file reads as the blank content.
 void loadHallOfFame(RecordFile& file, HofFile& hof);
+// The same, closing the file again: every reader works from its copy, and
+// every write replaces the file whole.
+void readHallOfFame(HofFile& hof);
 
 // Enter a qualified result: congratulate, take the name, date it, put it in
-// slot 10 (or 20), sort, and write the whole file back.
-void enterFameList(double purity, int16_t testSize, HofFile& hof, RecordFile& file);
-void enterShameList(double purity, int16_t testSize, HofFile& hof, RecordFile& file);
+// slot 10 (or 20), sort, and write the whole file back; hof is left holding
+// the file as it now stands.
+void enterFameList(double purity, int16_t testSize, HofFile& hof);
+void enterShameList(double purity, int16_t testSize, HofFile& hof);
 
 // --- The steps of an entry --------------------------------------------------
 enum class HofList { Fame, Shame };

@@ -58,18 +58,6 @@ void FillBlank(HofFile& hof) {
 
 }  // namespace
 
-int hofTableOf(int testSize) {
-  switch (testSize) {
-    case 100: return 1;
-    case 200: return 2;
-    case 400: return 3;
-    case 500: return 4;
-    case 1000: return 5;
-    case 1500: return 6;
-    default: return 0;
-  }
-}
-
 void hofFromBytes(const uint8_t bytes[HofRecordSize], HofFile& hof) {
   std::memset(&hof, 0, sizeof hof);
   for (int t = 1; t <= HofTableCount; ++t) {
@@ -131,6 +119,12 @@ void loadHallOfFame(RecordFile& file, HofFile& hof) {
     hofFromBytes(bytes, hof);
   else
     FillBlank(hof);
+}
+
+void readHallOfFame(HofFile& hof) {
+  RecordFile file;
+  loadHallOfFame(file, hof);
+  CloseRecordFile(file);
 }
 
 void writeHallOfFame(const HofFile& hof) {

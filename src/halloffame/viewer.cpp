@@ -112,9 +112,7 @@ void viewHallOfFame(bool afterTest, uint8_t& menuKey) {
   HideCursor();
   // Read once: switching tables draws from this copy.
   HofFile hof;
-  RecordFile file;
-  loadHallOfFame(file, hof);
-  CloseRecordFile(file);
+  readHallOfFame(hof);
 
   int shown = TableOfKey(menuKey);
   if (shown == 0) shown = DefaultTable;

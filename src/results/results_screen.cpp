@@ -4,9 +4,9 @@
 
 #include "colors.h"
 #include "console.h"
-#include "files.h"
 #include "halloffame.h"
 #include "results.h"
+#include "test_catalogue.h"
 
 namespace snm {
 
@@ -75,12 +75,11 @@ void showResults(const YesCountTable& yesCounts,
                  int16_t testSize, const SectionTitleTable& sectionTitles) {
   const int sectionCount = std::clamp<int>(runState().sectionCount, 0, MaxSections);
 
-  // The hall of fame stays open through every player's turn; the entries
-  // rewrite it through this same file, and each later player is compared
-  // with the lists as the earlier players left them.
-  RecordFile hofFile;
+  // Read once and kept through every player's turn: each entry writes the
+  // whole file back and leaves hof as the file then stands, so each later
+  // player is compared with the lists as the earlier players left them.
   HofFile hof;
-  loadHallOfFame(hofFile, hof);
+  readHallOfFame(hof);
 
   NewLine();
   SetTextColor(LightRed);
@@ -104,9 +103,9 @@ void showResults(const YesCountTable& yesCounts,
     const HofTable& table = hof.tables[hofTableOf(testSize)];
     const bool fame = purity > hofScore(table, LastFameSlot);
     const bool shame = purity < hofScore(table, LastShameSlot);
-    if (fame) enterFameList(purity, testSize, hof, hofFile);
+    if (fame) enterFameList(purity, testSize, hof);
     NewLine();
-    if (shame) enterShameList(purity, testSize, hof, hofFile);
+    if (shame) enterShameList(purity, testSize, hof);
     NewLine();
 
     // The closing prompt keeps the colour last set.
@@ -124,7 +123,6 @@ void showResults(const YesCountTable& yesCounts,
   }
 
   ShowCursor();
-  CloseRecordFile(hofFile);
 }
 
 }  // namespace snm

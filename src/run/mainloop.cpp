@@ -7,23 +7,13 @@
 #include "runstate.h"
 #include "screens.h"
 #include "setup.h"
+#include "test_catalogue.h"
 #include "testrun.h"
 
 namespace snm {
 
 void installBreakHandler() { SetBreakHandlerInstalled(true); }
 void restoreBreakHandler() { SetBreakHandlerInstalled(false); }
-
-uint8_t tableKeyOf(int testSize) {
-  switch (testSize) {
-    case 200: return '2';
-    case 400: return '3';
-    case 500: return '4';
-    case 1000: return '5';
-    case 1500: return '6';
-    default: return '1';
-  }
-}
 
 namespace {
 
@@ -84,7 +74,8 @@ uint8_t testRun(bool playTheIntro) {
   ReadKey();
   ShowCursor();
 
-  menuKey = tableKeyOf(rs.testSize);
+  // The viewer opens at the table of the test just run.
+  menuKey = static_cast<uint8_t>('0' + hofTableOf(rs.testSize));
   viewHallOfFame(true, menuKey);
   return menuKey;
 }

@@ -12,7 +12,4 @@ int runProgram(const std::string& firstArgument);
 void installBreakHandler();
 void restoreBreakHandler();
 
-// The hall-of-fame table key of a test size: "1" for 100 ... "6" for 1500.
-uint8_t tableKeyOf(int testSize);
-
 }  // namespace snm

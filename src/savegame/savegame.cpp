@@ -118,8 +118,6 @@ std::string problemOf(const SavedGame& g, int16_t testSize) {
 
 }  // namespace
 
-std::string savedGameName(int testSize) { return "Pur" + std::to_string(testSize) + ".sav"; }
-
 void saveGame(int16_t testSize, int16_t questionNo, int16_t playerCount, int16_t linesRead,
               const YesCountTable& yesCounts, uint8_t section,
               const SectionTitleTable& sectionTitles, const SectionSizeTable& sectionSizes) {
@@ -174,7 +172,8 @@ void loadGame(int16_t& testSize, int16_t& questionNo, int16_t& playerCount, int1
   // The question file is positioned before the saved game is deleted, so
   // that a question file that is missing or shorter than the saved position
   // leaves the saved game on disk.
-  const std::string questionFileName = "Pur" + std::to_string(testSize) + ".tes";
+  const TestEntry* test = testOfSize(testSize);
+  const std::string questionFileName = test ? test->questionFileName : "";
   TextFile& questionFile = runState().questionFile;
   OpenTextFile(questionFile, questionFileName);
   std::string skipped;

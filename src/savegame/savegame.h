@@ -6,6 +6,7 @@
 #include <string>
 
 #include "runstate.h"
+#include "test_catalogue.h"
 
 namespace snm {
 
@@ -21,9 +22,6 @@ constexpr size_t OffsetSectionCount = 728;  // byte
 constexpr size_t OffsetSectionTitles = 729;  // 40 x 256: a length byte, then the characters
 constexpr size_t OffsetSectionSizes = 10969;  // 40 bytes
 constexpr size_t SectionTitleBytes = 256;
-
-// "Pur", the test size in decimal, ".sav".
-std::string savedGameName(int testSize);
 
 // Writes the state of the running test as it stood before the question on
 // screen was asked. A failure stops the program; the previous saved game of

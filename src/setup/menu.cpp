@@ -77,7 +77,7 @@ std::string noTestHint(const std::string& folder) {
 
 void showTestStatus(int k, bool available[TestCount + 1], bool hasSavedGame[TestCount + 1]) {
   const TestEntry& test = TestCatalogue[k];
-  const FoundFile questions = FindFile(std::string(test.baseName) + ".tes");
+  const FoundFile questions = FindFile(test.questionFileName);
   if (!questions.found) {
     SetTextColor(Red + Blink);
     WriteText("    Not On Disk");
@@ -94,7 +94,7 @@ void showTestStatus(int k, bool available[TestCount + 1], bool hasSavedGame[Test
   }
   if (!test.savable) return;
   // The saved game is shown whether or not its question file is usable.
-  if (!FindFile(std::string(test.baseName) + ".sav").found) {
+  if (!FindFile(test.savedGameName).found) {
     GotoXY(SavedColumn, screenRowOf(k));
     WriteText("None");
     NewLine();

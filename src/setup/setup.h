@@ -5,23 +5,9 @@
 #include <string>
 
 #include "runstate.h"
+#include "test_catalogue.h"
 
 namespace snm {
-
-struct TestEntry {
-  char digit;
-  const char* label;  // 38 characters
-  const char* baseName;
-  const char* questionFileName;
-  int16_t testSize;
-  int hofTable;
-  bool savable;
-  uint32_t expectedSize;  // bytes of the shipped question file
-};
-
-constexpr int TestCount = 7;
-// Rows 1..7; entry 0 is unused.
-extern const TestEntry TestCatalogue[TestCount + 1];
 
 void showTestStatus(int k, bool available[TestCount + 1],
                     bool hasSavedGame[TestCount + 1]);

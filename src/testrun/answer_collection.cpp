@@ -5,14 +5,12 @@
 #include "console.h"
 #include "keys.h"
 #include "savegame.h"
+#include "test_catalogue.h"
 #include "testrun.h"
 
 namespace snm {
 
 namespace {
-
-// Only player 1 may save, and only a test of more than 100 questions.
-constexpr int SmallestSavableTest = 101;
 
 int playerColor(int player) { return player + 1; }
 
@@ -39,7 +37,8 @@ void collectAnswers(YesCountTable& yesCounts, bool hideAnswers, int16_t playerCo
     }
     SetTextColor(playerColor(p));
 
-    const bool maySave = p == 1 && testSize >= SmallestSavableTest;
+    // Only player 1 may save, so a save never holds half-answered questions.
+    const bool maySave = p == 1 && isSavableTest(testSize);
     uint8_t key;
     for (;;) {
       key = UpperCase(ReadKey());

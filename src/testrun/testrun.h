@@ -52,15 +52,15 @@ void showQuestion();
 // "Error in peek, index out of range" and returns NoCharacter.
 uint8_t charAt(const std::string& s, int i);
 
-// Takes one answer from each player in turn, tallies the YES answers in the
-// section, and sets questionNo to AbortedMark on ESC or, after player 1 has
-// saved a test of more than 100 questions, to SavedMark.
 // The question loop: reads, shows, counts and answers one question after
 // another until the question file has no further question or a player's
 // ESC or save has put its mark in questionNo. The end of the file is asked
 // only after a question has been answered, so every test shows at least one.
 void askQuestions();
 
+// Takes one answer from each player in turn, tallies the YES answers in the
+// section, and sets questionNo to AbortedMark on ESC or, after player 1 has
+// saved a test of more than 100 questions, to SavedMark.
 void collectAnswers(YesCountTable& yesCounts, bool hideAnswers,
                     int16_t playerCount, uint8_t section, int16_t testSize,
                     KeyTable yesKeys, KeyTable noKeys, uint8_t saveKey);

@@ -38,6 +38,7 @@
 #include "console.h"
 #include "files.h"
 #include "halloffame.h"
+#include "test_catalogue.h"
 #include "memory_console.h"
 #include "race_plan.h"
 #include "runstate.h"
@@ -64,42 +65,39 @@ std::vector<std::string> split(const std::string& text, char separator) {
   return parts;
 }
 
-void enterResult(MemoryDisplay& display, HofFile& hof, RecordFile& file, double score,
-                 const std::string& name, int& entries) {
+void enterResult(MemoryDisplay& display, HofFile& hof, double score, const std::string& name,
+                 int& entries) {
   // Both lists are decided before either entry, as the results screen does.
   const HofTable& table = hof.tables[hofTableOf(reliability::RaceTestSize)];
   const bool fame = hofEntryQualifies(table, HofList::Fame, score);
   const bool shame = hofEntryQualifies(table, HofList::Shame, score);
   if (fame) {
     display.type(name + "\r");
-    enterFameList(score, reliability::RaceTestSize, hof, file);
+    enterFameList(score, reliability::RaceTestSize, hof);
     ++entries;
   }
   NewLine();
   if (shame) {
     display.type(name + "\r");
-    enterShameList(score, reliability::RaceTestSize, hof, file);
+    enterShameList(score, reliability::RaceTestSize, hof);
     ++entries;
   }
   NewLine();
 }
 
 void stepEnter(MemoryDisplay& display, double score, const std::string& name) {
-  RecordFile file;
   HofFile hof;
-  loadHallOfFame(file, hof);
+  readHallOfFame(hof);
   HideCursor();
   int entries = 0;
-  enterResult(display, hof, file, score, name, entries);
+  enterResult(display, hof, score, name, entries);
   ShowCursor();
-  CloseRecordFile(file);
   std::cout << "enter: " << entries << " entries\n";
 }
 
 void stepRace(MemoryDisplay& display, int copy, int copies, int results, const std::string& mode) {
-  RecordFile file;
   HofFile hof;
-  loadHallOfFame(file, hof);
+  readHallOfFame(hof);
   std::cout << "race: loaded" << std::endl;
   // Every copy has loaded the hall of fame, as a results screen does at its
   // start, before any of them enters a result: the starter closes standard
@@ -114,22 +112,17 @@ void stepRace(MemoryDisplay& display, int copy, int copies, int results, const s
     const double score = reliability::raceScore(copy, r, copies, results);
     const std::string name = reliability::raceName(copy, r);
     if (mode == "locked") {
-      enterResult(display, hof, file, score, name, entries);
+      enterResult(display, hof, score, name, entries);
       continue;
     }
     for (HofList list : {HofList::Fame, HofList::Shame}) {
-      if (mode == "reread") {
-        RecordFile again;
-        loadHallOfFame(again, hof);
-        CloseRecordFile(again);
-      }
+      if (mode == "reread") readHallOfFame(hof);
       if (!hofEntryQualifies(hof.tables[table], list, score)) continue;
       placeHofEntry(hof.tables[table], list, HofEntry{name, score, "3/7/24"});
       writeHallOfFame(hof);
       ++entries;
     }
   }
-  CloseRecordFile(file);
   std::cout << "race: copy " << copy << " made " << entries << " entries\n";
 }
 

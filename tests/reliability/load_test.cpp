@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "halloffame.h"
+#include "test_catalogue.h"
 #include "race_plan.h"
 #include "support.h"
 

@@ -10,6 +10,7 @@
 #include "colors.h"
 #include "console.h"
 #include "halloffame.h"
+#include "test_catalogue.h"
 #include "keys.h"
 #include "results.h"
 #include "results_test_support.h"

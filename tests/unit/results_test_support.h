@@ -32,10 +32,8 @@ class SnapshotDisplay : public MemoryDisplay {
 
 // The hall of fame as the file holds it now.
 inline HofFile ReadHallOfFame() {
-  RecordFile file;
   HofFile hof;
-  loadHallOfFame(file, hof);
-  CloseRecordFile(file);
+  readHallOfFame(hof);
   return hof;
 }
 

@@ -51,9 +51,9 @@ void EnterMine(MemoryDisplay& display, HofList list, double score, HofFile& hof)
   HideCursor();
   display.type("Mine\r");
   if (list == HofList::Fame)
-    enterFameList(score, 200, hof, file);
+    enterFameList(score, 200, hof);
   else
-    enterShameList(score, 200, hof, file);
+    enterShameList(score, 200, hof);
 }
 
 TEST(HofLock, EntriesAnotherGameWroteMeanwhileAreKept) {

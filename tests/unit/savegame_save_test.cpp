@@ -91,13 +91,6 @@ TEST(SavegameFile, AtQuestion57EveryByteStandsWhereTheRecordPutsIt) {
   for (int s = 5; s <= MaxSections; ++s) EXPECT_EQ(byteAt(bytes, 10968 + s), 0) << "section " << s;
 }
 
-TEST(SavegameFile, TheNameCarriesTheTestSizeInDecimal) {
-  const std::pair<int, const char*> cases[] = {
-      {200, "Pur200.sav"}, {400, "Pur400.sav"}, {500, "Pur500.sav"},
-      {1000, "Pur1000.sav"}, {1500, "Pur1500.sav"}};
-  for (const auto& [size, name] : cases) EXPECT_EQ(savedGameName(size), name);
-}
-
 TEST(SavegameFile, ASecondSaveReplacesTheFirstUnderItsNameOnDisk) {
   ScopedTempDir dir;
   Question57 q;

@@ -206,11 +206,5 @@ TEST(HofFileLoad, AMissingUnwritableOrPartialFileStopsTheProgram) {
   }
 }
 
-TEST(HofFileLayout, TestSizesNameTheirTables) {
-  const int sizes[][2] = {{100, 1}, {200, 2}, {400, 3}, {500, 4}, {1000, 5}, {1500, 6},
-                          {0, 0},   {300, 0}, {101, 0}, {-100, 0}};
-  for (const auto& c : sizes) EXPECT_EQ(hofTableOf(c[0]), c[1]) << c[0];
-}
-
 }  // namespace
 }  // namespace snm

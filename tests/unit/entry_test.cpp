@@ -15,6 +15,7 @@
 #include "console.h"
 #include "files.h"
 #include "halloffame.h"
+#include "test_catalogue.h"
 #include "memory_console.h"
 #include "test_support.h"
 
@@ -184,7 +185,7 @@ TEST(HofEntryPrompt, CongratulatesAsksForANameAndWritesTheFile) {
   GotoXY(1, 10);
   HideCursor();
   display.type("Bob\r");
-  enterFameList(57.5, 200, hof, file);
+  enterFameList(57.5, 200, hof);
 
   EXPECT_EQ(RowTrimmed(10), "Congratulations (?).  You are one of the ten purist people!");
   EXPECT_EQ(RowText(11, 1, 57), Prompt);
@@ -235,7 +236,7 @@ TEST(HofEntryPrompt, AnEmptyNameGoesBackToColumn58OfThePromptRow) {
     HideCursor();
     display.type("\r\r");
     display.type("Eve\r");
-    enterShameList(3.0, 100, hof, file);
+    enterShameList(3.0, 100, hof);
 
     // At the bottom the first empty line scrolls the prompt up to row 24.
     const int firstPromptRow = start + 1;
@@ -276,7 +277,7 @@ TEST(HofEntryPrompt, TheNameIsTheFirst15CharactersOfWhatWasTyped) {
     HofFile hof = LoadedHof();
     HideCursor();
     display.type(c.keys);
-    enterFameList(80.0, 1500, hof, file);
+    enterFameList(80.0, 1500, hof);
     EXPECT_EQ(RowText(2, 1, 57 + static_cast<int>(c.shown.size()) + 1),
               std::string(Prompt) + c.shown + " ")
         << c.keys;
@@ -306,7 +307,7 @@ TEST(HofEntryPrompt, TheDateIsMonthDayAndTwoDigitYearWithoutLeadingZeros) {
     HofFile hof = LoadedHof();
     HideCursor();
     display.type("Dee\r");
-    enterShameList(42.0, 400, hof, file);
+    enterShameList(42.0, 400, hof);
     EXPECT_EQ(hofDate(LoadedHof().tables[3], 11), c.text) << c.text;
   }
 }
@@ -320,9 +321,9 @@ TEST(HofEntryPrompt, APlayerInBothListsIsEnteredTwiceAndTheFileHoldsBoth) {
   loadHallOfFame(file, hof);
   HideCursor();
   display.type("Pure Pat\rShady Pat\r");
-  enterFameList(33.25, 500, hof, file);
+  enterFameList(33.25, 500, hof);
   NewLine();
-  enterShameList(33.25, 500, hof, file);
+  enterShameList(33.25, 500, hof);
   CloseRecordFile(file);
 
   const HofFile stored = LoadedHof();
@@ -347,7 +348,7 @@ TEST(HofEntryPrompt, AFileOfTwoRecordsIsOneRecordAfterTheEntry) {
   loadHallOfFame(file, hof);
   HideCursor();
   display.type("Al\r");
-  enterFameList(12.5, 100, hof, file);
+  enterFameList(12.5, 100, hof);
   CloseRecordFile(file);
   EXPECT_EQ(ReadFileBytes("purity.hof").size(), HofRecordSize);
   EXPECT_EQ(hofName(LoadedHof().tables[1], 1), "Al");
@@ -387,7 +388,7 @@ TEST(HofEntryPrompt, AFailedWriteStopsTheProgramAndKeepsThePreviousFile) {
   ProgramExit stop{0, ""};
   {
     FileSizeLimit limit(1000);
-    stop = StopOf([&] { enterFameList(50.0, 200, hof, file); });
+    stop = StopOf([&] { enterFameList(50.0, 200, hof); });
   }
   EXPECT_EQ(stop.code, ErrDiskWrite) << stop.message;
   EXPECT_EQ(stop.message.rfind("Runtime error 101", 0), 0u) << stop.message;
@@ -402,7 +403,7 @@ TEST(HofEntryPrompt, AFailedWriteStopsTheProgramAndKeepsThePreviousFile) {
   std::filesystem::remove("purity.hof");
   std::filesystem::create_directory("purity.hof");
   display.type("Ivy\r");
-  stop = StopOf([&] { enterShameList(50.0, 200, hof, file); });
+  stop = StopOf([&] { enterShameList(50.0, 200, hof); });
   EXPECT_EQ(stop.code, ErrAccessDenied) << stop.message;
   EXPECT_TRUE(std::filesystem::is_directory("purity.hof"));
   EXPECT_EQ(FolderNames(), (std::vector<std::string>{"purity.hof", "purity.hof.lock"}));
@@ -418,7 +419,7 @@ TEST(HofEntryPrompt, OnlyTheTableOfTheTestSizeChanges) {
     HofFile hof = LoadedHof();
     HideCursor();
     display.type("Sam\r");
-    enterFameList(66.5, static_cast<int16_t>(size), hof, file);
+    enterFameList(66.5, static_cast<int16_t>(size), hof);
     const HofFile stored = LoadedHof();
     for (int t = 1; t <= HofTableCount; ++t)
       EXPECT_EQ(hofName(stored.tables[t], 1), t == hofTableOf(size) ? "Sam" : "<BLANK>")
