@@ -92,14 +92,14 @@ bool RowsShow(int first, int last, const std::string& text) {
 void CheckQuestionLoop() {
   const std::string peekError = "Error in peek";
 
-  RunState& rs = runState();
-  resetRunState();
+  RunState rs;
+  resetRunState(rs);
   rs.currentLine.clear();
   OpenTextFile(rs.questionFile, FileName);
   int previousLines = 0;
   try {
     do {
-      readQuestion();
+      readQuestion(rs);
       CheckRunState(rs);
       FUZZ_CHECK(rs.linesRead > previousLines || rs.linesRead == MaxLinesRead,
                  "a question entry read no line");
@@ -113,7 +113,7 @@ void CheckQuestionLoop() {
       const int16_t before = rs.questionNo;
       const int startRow = WhereY();
       const int scrolledBefore = Screen().pendingScroll;
-      showQuestion();
+      showQuestion(rs);
       FUZZ_CHECK(rs.questionNo == before + 1, "showQuestion did not number the question");
       CheckScreenState();
       // The main loop's step between showing and answering.
@@ -128,7 +128,7 @@ void CheckQuestionLoop() {
       // The answers end the question's row, so that the next question starts
       // on a row of its own.
       NewLine();
-    } while (!questionFileAtEnd());
+    } while (!questionFileAtEnd(rs));
   } catch (const ProgramExit& e) {
     // The one stop a question file can cause: a section of more questions
     // than an 8-bit size counts.

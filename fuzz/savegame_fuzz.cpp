@@ -105,7 +105,7 @@ void PlayToTheEnd(RunState& rs, int lowestFree) {
   // results; "Y" answers, ends a name and passes any prompt.
   for (int i = 0; i < 2000; ++i) display.type("Y\r");
   try {
-    askQuestions();
+    askQuestions(rs);
     CloseTextFile(rs.questionFile);
     FUZZ_CHECK(rs.questionNo < AbortedMark, "the resumed test did not finish");
 
@@ -117,7 +117,7 @@ void PlayToTheEnd(RunState& rs, int lowestFree) {
                  "player " + std::to_string(p) + " ends with " + std::to_string(yesTotal) +
                      " YES answers in a test of " + std::to_string(TestSize));
     }
-    showResults(rs.yesCounts, rs.sectionSizes, rs.playerCount, rs.testSize, rs.sectionTitles);
+    showResults(rs);
   } catch (const ScriptExhausted&) {
     fuzz::Fail(__FILE__, __LINE__, "the game waits for ever after a resume");
   } catch (const ProgramExit& e) {
@@ -140,17 +140,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Setup();
   fuzz::WriteWholeFile(SavedName, data, size);
 
-  RunState& rs = runState();
-  CloseTextFile(rs.questionFile);
-  resetRunState();
+  RunState rs;
+  resetRunState(rs);
   rs.testSize = TestSize;
   bool accepted = false;
   const int lowestFree = fuzz::LowestFreeDescriptor();
   {
     MemoryDisplay display;
     try {
-      loadGame(rs.testSize, rs.questionNo, rs.playerCount, rs.linesRead, rs.yesCounts,
-               rs.sectionCount, rs.sectionTitles, rs.sectionSizes);
+      loadGame(rs);
       accepted = true;
     } catch (const ProgramExit& e) {
       FUZZ_CHECK(e.code == ErrDiskRead, "a saved game stopped with " + e.message);

@@ -2,13 +2,7 @@
 
 namespace snm {
 
-RunState& runState() {
-  static RunState state;
-  return state;
-}
-
-void resetRunState() {
-  RunState& rs = runState();
+void resetRunState(RunState& rs) {
   rs.questionNo = 0;
   rs.sectionCount = 0;
   rs.linesRead = 0;

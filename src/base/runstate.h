@@ -1,7 +1,8 @@
 // The state one test run carries from the choice of a test to its results.
-// There is exactly one, program-wide; the main loop resets it at the start of
-// every run and the test, setup and saved-game code read and write its
-// fields directly.
+// There is exactly one: the main loop owns it, resets it at the start of
+// every run and hands it, in-out, to each step that reads or writes it (or
+// to a step that needs one field, that field). No step reaches it any other
+// way.
 #pragma once
 
 #include <cstdint>
@@ -41,12 +42,10 @@ struct RunState {
   TextFile questionFile;
 };
 
-RunState& runState();
-
 // Questions, counters and keys back to the start of a run; testSize,
 // hideAnswers, saveKey, currentLine and sectionTitles are set again before
 // use.
-void resetRunState();
+void resetRunState(RunState& rs);
 
 // Keeps the first characters of value up to maxLength, as the game's
 // length-counted strings do.

@@ -20,9 +20,9 @@ constexpr int RatingRows = 13;
 extern const Rating RatingTable[RatingRows + 1];  // rows 1..13
 const Rating& ratingOf(double purity);
 
-void showResults(const YesCountTable& yesCounts,
-                 const SectionSizeTable& sectionSizes, int16_t playerCount,
-                 int16_t testSize, const SectionTitleTable& sectionTitles);
+// One screen per player of the finished test in rs, with the breakdown for
+// the long tests and the hall-of-fame entries.
+void showResults(const RunState& rs);
 
 void showBreakdown(int player, const YesCountTable& yesCounts,
                    const SectionSizeTable& sectionSizes,

@@ -70,10 +70,9 @@ void writeResultsScreen(int player, int16_t yesTotal, int16_t noTotal, double pu
 
 }  // namespace
 
-void showResults(const YesCountTable& yesCounts,
-                 const SectionSizeTable& sectionSizes, int16_t playerCount,
-                 int16_t testSize, const SectionTitleTable& sectionTitles) {
-  const int sectionCount = std::clamp<int>(runState().sectionCount, 0, MaxSections);
+void showResults(const RunState& rs) {
+  const int sectionCount = std::clamp<int>(rs.sectionCount, 0, MaxSections);
+  const int16_t testSize = rs.testSize;
 
   // Read once and kept through every player's turn: each entry writes the
   // whole file back and leaves hof as the file then stands, so each later
@@ -87,17 +86,17 @@ void showResults(const YesCountTable& yesCounts,
   WriteText("You have finished the purity test...  Press any key for results...");
   ReadKey();
 
-  for (int p = 1; p <= playerCount; ++p) {
+  for (int p = 1; p <= rs.playerCount; ++p) {
     int16_t yesTotal = 0;
     for (int s = 1; s <= sectionCount; ++s)
-      yesTotal = static_cast<int16_t>(yesTotal + yesCounts[p][s]);
+      yesTotal = static_cast<int16_t>(yesTotal + rs.yesCounts[p][s]);
     // Questions the file did not hold count as NO answers.
     const int16_t noTotal = static_cast<int16_t>(testSize - yesTotal);
     const double purity = purityOf(noTotal, testSize);
 
     writeResultsScreen(p, yesTotal, noTotal, purity);
     if (testSize > BreakdownAbove)
-      showBreakdown(p, yesCounts, sectionSizes, sectionTitles, sectionCount);
+      showBreakdown(p, rs.yesCounts, rs.sectionSizes, rs.sectionTitles, sectionCount);
 
     // Both decided before either entry is made.
     const HofTable& table = hof.tables[hofTableOf(testSize)];
@@ -109,7 +108,7 @@ void showResults(const YesCountTable& yesCounts,
     NewLine();
 
     // The closing prompt keeps the colour last set.
-    if (p < playerCount) {
+    if (p < rs.playerCount) {
       WriteText("Press any key to view player ");
       WriteNumber(p + 1, 1);
       WriteText("'s purity.");

@@ -30,9 +30,8 @@ void showResumeBanner(RunState& rs) {
 }
 
 // One test run; returns the key with which the viewer was left.
-uint8_t testRun(bool playTheIntro) {
-  RunState& rs = runState();
-  resetRunState();
+uint8_t testRun(RunState& rs, bool playTheIntro) {
+  resetRunState(rs);
   ClearScreen();
   if (playTheIntro) playIntro();
   showTitleScreen();
@@ -48,7 +47,7 @@ uint8_t testRun(bool playTheIntro) {
 
   // A menu without a usable question file is left with ESC, which ends the
   // program as the viewer's "Q" does.
-  if (!selectTest(rs.testSize)) return 'Q';
+  if (!selectTest(rs)) return 'Q';
   askHideAnswers(rs.hideAnswers);
   if (rs.playerCount == 0) askPlayerCount(rs.playerCount);
   setupAnswerKeys(rs.yesKeys, rs.noKeys, rs.saveKey, rs.playerCount);
@@ -56,11 +55,11 @@ uint8_t testRun(bool playTheIntro) {
   SetTextColor(White);
   if (rs.questionNo > 1) showResumeBanner(rs);
 
-  askQuestions();
+  askQuestions(rs);
   CloseTextFile(rs.questionFile);
 
   if (rs.questionNo < AbortedMark) {
-    showResults(rs.yesCounts, rs.sectionSizes, rs.playerCount, rs.testSize, rs.sectionTitles);
+    showResults(rs);
   } else {
     SetTextColor(LightRed);
     NewLine();
@@ -83,10 +82,17 @@ uint8_t testRun(bool playTheIntro) {
 }  // namespace
 
 int runProgram(const std::string& firstArgument) {
+  // The one run state, carried from run to run: what a reset leaves (the
+  // section titles among it) is inherited by the next run.
+  RunState rs;
+  return runProgram(firstArgument, rs);
+}
+
+int runProgram(const std::string& firstArgument, RunState& rs) {
   // Compared exactly: "/NOTITLE" or "-notitle" play the intro.
   const bool playTheIntro = firstArgument != "/notitle";
   installBreakHandler();
-  while (testRun(playTheIntro) == 'P') {
+  while (testRun(rs, playTheIntro) == 'P') {
   }
   restoreBreakHandler();
   showExitScreen();

@@ -1,7 +1,5 @@
 #include "savegame.h"
 
-#include <vector>
-
 #include "files.h"
 #include "linereader.h"
 
@@ -17,15 +15,13 @@ constexpr int MaxLinesBefore = INT16_MAX - 1;
 // so the stored size of that section must leave room for one more.
 constexpr int MaxCurrentSectionSize = UINT8_MAX - 1;
 
-using RecordBytes = std::vector<uint8_t>;
-
-void putInt16(RecordBytes& bytes, size_t offset, int value) {
+void putInt16(SavedGameRecord& bytes, size_t offset, int value) {
   const auto v = static_cast<uint16_t>(static_cast<int16_t>(value));
   bytes[offset] = static_cast<uint8_t>(v & 0xFF);
   bytes[offset + 1] = static_cast<uint8_t>(v >> 8);
 }
 
-int16_t getInt16(const RecordBytes& bytes, size_t offset) {
+int16_t getInt16(const SavedGameRecord& bytes, size_t offset) {
   return static_cast<int16_t>(static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8)));
 }
 
@@ -50,7 +46,7 @@ struct SavedGame {
   SectionSizeTable sectionSizes = {};
 };
 
-SavedGame decode(const RecordBytes& bytes) {
+SavedGame decode(const SavedGameRecord& bytes) {
   SavedGame g;
   g.testSize = getInt16(bytes, OffsetTestSize);
   g.questionsDone = getInt16(bytes, OffsetQuestionsDone);
@@ -68,7 +64,6 @@ SavedGame decode(const RecordBytes& bytes) {
   }
   return g;
 }
-
 // What makes the record unfit to go on with, or "" when it is sound. Every
 // value that is later used as a table index or counted on is checked here.
 std::string problemOf(const SavedGame& g, int16_t testSize) {
@@ -118,90 +113,101 @@ std::string problemOf(const SavedGame& g, int16_t testSize) {
 
 }  // namespace
 
-void saveGame(int16_t testSize, int16_t questionNo, int16_t playerCount, int16_t linesRead,
-              const YesCountTable& yesCounts, uint8_t section,
-              const SectionTitleTable& sectionTitles, const SectionSizeTable& sectionSizes) {
-  RecordBytes bytes(SavedGameSize, 0);
-  putInt16(bytes, OffsetTestSize, testSize);
-  putInt16(bytes, OffsetQuestionsDone, questionNo - 1);
-  putInt16(bytes, OffsetPlayerCount, playerCount);
-  putInt16(bytes, OffsetLinesBefore, linesRead - 1);
+SavedGameRecord encodeSavedGame(const RunState& rs) {
+  SavedGameRecord bytes{};
+  putInt16(bytes, OffsetTestSize, rs.testSize);
+  putInt16(bytes, OffsetQuestionsDone, rs.questionNo - 1);
+  putInt16(bytes, OffsetPlayerCount, rs.playerCount);
+  putInt16(bytes, OffsetLinesBefore, rs.linesRead - 1);
   for (int p = 1; p <= MaxPlayers; ++p)
-    for (int s = 1; s <= MaxSections; ++s) putInt16(bytes, yesCountOffset(p, s), yesCounts[p][s]);
+    for (int s = 1; s <= MaxSections; ++s) putInt16(bytes, yesCountOffset(p, s), rs.yesCounts[p][s]);
+  const uint8_t section = rs.sectionCount;
   bytes[OffsetSectionCount] = section;
   for (int s = 1; s <= MaxSections; ++s) {
-    const std::string& title = sectionTitles[s];
+    const std::string& title = rs.sectionTitles[s];
     const size_t length = title.size() < MaxStringLength ? title.size() : MaxStringLength;
     const size_t at = titleOffset(s);
     bytes[at] = static_cast<uint8_t>(length);
     for (size_t i = 0; i < length; ++i) bytes[at + 1 + i] = static_cast<uint8_t>(title[i]);
-    uint8_t size = sectionSizes[s];
+    uint8_t size = rs.sectionSizes[s];
     // The question on screen has been counted in its section already and is
     // counted again when it is asked after the resume. A section that shows
     // no count for it is stored as it stands rather than wrapped to 255.
     if (s == section && size > 0) --size;
     bytes[OffsetSectionSizes + static_cast<size_t>(s - 1)] = size;
   }
-  // The old saved game of this test is replaced only once the new one is
-  // complete on disk.
-  ReplaceFile(savedGameName(testSize), bytes.data(), bytes.size());
+  return bytes;
 }
 
-void loadGame(int16_t& testSize, int16_t& questionNo, int16_t& playerCount, int16_t& linesRead,
-              YesCountTable& yesCounts, uint8_t& sectionCount, SectionTitleTable& sectionTitles,
-              SectionSizeTable& sectionSizes) {
-  const std::string name = savedGameName(testSize);
-  RecordFile file;
-  OpenRecordFile(file, name, SavedGameSize);
-  RecordBytes bytes(SavedGameSize, 0);
-  // A file of several records leaves the last one.
-  bool haveRecord = false;
-  while (!RecordsAtEnd(file)) {
-    ReadRecord(file, bytes.data());
-    haveRecord = true;
-  }
-  CloseRecordFile(file);
-
-  // A saved game that cannot be resumed stops the program and stays on disk:
-  // the player learns what is wrong with it and nothing of it is lost.
-  if (!haveRecord) refuseResume(name, "the file is empty");
-  const SavedGame g = decode(bytes);
-  const std::string problem = problemOf(g, testSize);
-  if (!problem.empty()) refuseResume(name, problem);
-
-  // The question file is positioned before the saved game is deleted, so
-  // that a question file that is missing or shorter than the saved position
-  // leaves the saved game on disk.
-  const TestEntry* test = testOfSize(testSize);
-  const std::string questionFileName = test ? test->questionFileName : "";
-  TextFile& questionFile = runState().questionFile;
-  OpenTextFile(questionFile, questionFileName);
-  std::string skipped;
-  for (int line = 0; line < g.linesBefore; ++line) {
-    if (TextAtEnd(questionFile)) {
-      CloseTextFile(questionFile);
-      refuseResume(name, "it goes on after line " + std::to_string(g.linesBefore) + " but " +
-                             questionFileName + " has " + std::to_string(line) + " lines");
-    }
-    readTextLine(questionFile, skipped);
-  }
-  DeleteFile(name);
-
-  testSize = g.testSize;
-  questionNo = g.questionsDone;
-  playerCount = g.playerCount;
-  linesRead = g.linesBefore;
-  sectionCount = g.sectionCount;
+std::string decodeSavedGame(const SavedGameRecord& record, RunState& rs) {
+  const SavedGame g = decode(record);
+  const std::string problem = problemOf(g, rs.testSize);
+  if (!problem.empty()) return problem;
+  rs.testSize = g.testSize;
+  rs.questionNo = g.questionsDone;
+  rs.playerCount = g.playerCount;
+  rs.linesRead = g.linesBefore;
+  rs.sectionCount = g.sectionCount;
   // Counts of players who do not take part and of sections not yet begun
   // mean nothing in the file; they start from zero as in a test that was
   // never interrupted, since later sections add to them.
   for (int p = 1; p <= MaxPlayers; ++p)
     for (int s = 1; s <= MaxSections; ++s)
-      yesCounts[p][s] = (p <= g.playerCount && s <= g.sectionCount) ? g.yesCounts[p][s] : 0;
+      rs.yesCounts[p][s] = (p <= g.playerCount && s <= g.sectionCount) ? g.yesCounts[p][s] : 0;
   for (int s = 1; s <= MaxSections; ++s) {
-    sectionSizes[s] = s <= g.sectionCount ? g.sectionSizes[s] : 0;
-    sectionTitles[s] = g.sectionTitles[s];
+    rs.sectionSizes[s] = s <= g.sectionCount ? g.sectionSizes[s] : 0;
+    rs.sectionTitles[s] = g.sectionTitles[s];
   }
+  return "";
+}
+
+void saveGame(const RunState& rs) {
+  const SavedGameRecord bytes = encodeSavedGame(rs);
+  // The old saved game of this test is replaced only once the new one is
+  // complete on disk.
+  ReplaceFile(savedGameName(rs.testSize), bytes.data(), bytes.size());
+}
+
+void loadGame(RunState& rs) {
+  const std::string name = savedGameName(rs.testSize);
+  RecordFile file;
+  OpenRecordFile(file, name, SavedGameSize);
+  SavedGameRecord record{};
+  // A file of several records leaves the last one.
+  bool haveRecord = false;
+  while (!RecordsAtEnd(file)) {
+    ReadRecord(file, record.data());
+    haveRecord = true;
+  }
+  CloseRecordFile(file);
+
+  // A saved game that cannot be resumed stops the program and stays on disk:
+  // the player learns what is wrong with it and nothing of it is lost. It is
+  // decoded into a copy, so that nothing of the run changes before the
+  // question file is in place.
+  if (!haveRecord) refuseResume(name, "the file is empty");
+  RunState resumed = rs;
+  const std::string problem = decodeSavedGame(record, resumed);
+  if (!problem.empty()) refuseResume(name, problem);
+
+  // The question file is positioned before the saved game is deleted, so
+  // that a question file that is missing or shorter than the saved position
+  // leaves the saved game on disk.
+  const TestEntry* test = testOfSize(resumed.testSize);
+  const std::string questionFileName = test ? test->questionFileName : "";
+  TextFile& questionFile = resumed.questionFile;
+  OpenTextFile(questionFile, questionFileName);
+  std::string skipped;
+  for (int line = 0; line < resumed.linesRead; ++line) {
+    if (TextAtEnd(questionFile)) {
+      CloseTextFile(questionFile);
+      refuseResume(name, "it goes on after line " + std::to_string(resumed.linesRead) + " but " +
+                             questionFileName + " has " + std::to_string(line) + " lines");
+    }
+    readTextLine(questionFile, skipped);
+  }
+  DeleteFile(name);
+  rs = std::move(resumed);
 }
 
 }  // namespace snm

@@ -1,6 +1,7 @@
 // Saving a running test of more than 100 questions and resuming it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,22 +24,29 @@ constexpr size_t OffsetSectionTitles = 729;  // 40 x 256: a length byte, then th
 constexpr size_t OffsetSectionSizes = 10969;  // 40 bytes
 constexpr size_t SectionTitleBytes = 256;
 
-// Writes the state of the running test as it stood before the question on
-// screen was asked. A failure stops the program; the previous saved game of
-// the test is kept until the new one is complete.
-void saveGame(int16_t testSize, int16_t questionNo, int16_t playerCount,
-              int16_t linesRead, const YesCountTable& yesCounts,
-              uint8_t section, const SectionTitleTable& sectionTitles,
-              const SectionSizeTable& sectionSizes);
+using SavedGameRecord = std::array<uint8_t, SavedGameSize>;
 
-// Restores the saved game of testSize into the fields, deletes the saved
-// file and opens runState().questionFile positioned at the saved question.
-// A saved game that is empty or whose record does not describe a test that
-// can go on stops the program with ErrDiskRead and a line naming the file
-// and the fault; the file stays on disk and no field is changed.
-void loadGame(int16_t& testSize, int16_t& questionNo, int16_t& playerCount,
-              int16_t& linesRead, YesCountTable& yesCounts,
-              uint8_t& sectionCount, SectionTitleTable& sectionTitles,
-              SectionSizeTable& sectionSizes);
+// --- The record, without files ------------------------------------------
+// The running test as it stood before the question on screen was asked:
+// the counts leave that question out, so it is asked again on resume.
+SavedGameRecord encodeSavedGame(const RunState& rs);
+// What makes the record unfit to resume rs.testSize with, or "" when it can
+// go on; then its fields are in rs (testSize, questionNo, playerCount,
+// linesRead, yesCounts, sectionCount, sectionTitles, sectionSizes), the
+// counts of players and sections not in play from zero. rs is unchanged
+// when the record is refused.
+std::string decodeSavedGame(const SavedGameRecord& record, RunState& rs);
+
+// --- The file steps ------------------------------------------------------
+// Writes the saved game of rs.testSize. A failure stops the program; the
+// previous saved game of the test is kept until the new one is complete.
+void saveGame(const RunState& rs);
+
+// Restores the saved game of rs.testSize into rs, deletes the saved file and
+// opens rs.questionFile positioned at the saved question. A saved game that
+// is empty or whose record does not describe a test that can go on stops the
+// program with ErrDiskRead and a line naming the file and the fault; the
+// file stays on disk and rs is unchanged.
+void loadGame(RunState& rs);
 
 }  // namespace snm

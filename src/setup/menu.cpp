@@ -109,7 +109,7 @@ void showTestStatus(int k, bool available[TestCount + 1], bool hasSavedGame[Test
   }
 }
 
-bool selectTest(int16_t& testSize) {
+bool selectTest(RunState& rs) {
   bool available[TestCount + 1] = {};
   bool hasSavedGame[TestCount + 1] = {};
   drawMenu(available, hasSavedGame);
@@ -140,11 +140,9 @@ bool selectTest(int16_t& testSize) {
     // No echo and no line end: the next prompt begins with one.
   }
 
-  RunState& rs = runState();
-  testSize = TestCatalogue[k].testSize;
+  rs.testSize = TestCatalogue[k].testSize;
   if (resume == 'Y') {
-    loadGame(testSize, rs.questionNo, rs.playerCount, rs.linesRead, rs.yesCounts,
-             rs.sectionCount, rs.sectionTitles, rs.sectionSizes);
+    loadGame(rs);
   } else {
     // A declined saved game stays on disk and is offered again next time.
     OpenTextFile(rs.questionFile, TestCatalogue[k].questionFileName);

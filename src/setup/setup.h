@@ -13,11 +13,12 @@ void showTestStatus(int k, bool available[TestCount + 1],
                     bool hasSavedGame[TestCount + 1]);
 
 // Draws the menu and lets the player choose a test; returns true with
-// testSize set and runState().questionFile open (at its start, or at the
-// saved question after a resume). When no test can be chosen the menu shows
-// where the question files are missing and returns false once ESC is
-// pressed: the program then ends as after the last test run.
-bool selectTest(int16_t& testSize);
+// rs.testSize set and rs.questionFile open (at its start, or at the saved
+// question after a resume, which restores the rest of the saved fields).
+// When no test can be chosen the menu shows where the question files are
+// missing and returns false once ESC is pressed: the program then ends as
+// after the last test run.
+bool selectTest(RunState& rs);
 
 // The line the menu shows when no test can be chosen, at most 79 columns:
 // a long folder keeps its end.

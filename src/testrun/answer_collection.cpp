@@ -21,11 +21,9 @@ void echoAnswer(bool hideAnswers, char letter) {
 
 }  // namespace
 
-void collectAnswers(YesCountTable& yesCounts, bool hideAnswers, int16_t playerCount,
-                    uint8_t section, int16_t testSize, KeyTable yesKeys, KeyTable noKeys,
-                    uint8_t saveKey) {
-  RunState& rs = runState();
-  const int players = std::min<int>(playerCount, MaxPlayers);
+void collectAnswers(RunState& rs) {
+  const int players = std::min<int>(rs.playerCount, MaxPlayers);
+  const uint8_t section = rs.sectionCount;
   if (players > 1) NewLine();
 
   for (int p = 1; p <= players; ++p) {
@@ -38,27 +36,26 @@ void collectAnswers(YesCountTable& yesCounts, bool hideAnswers, int16_t playerCo
     SetTextColor(playerColor(p));
 
     // Only player 1 may save, so a save never holds half-answered questions.
-    const bool maySave = p == 1 && isSavableTest(testSize);
+    const bool maySave = p == 1 && isSavableTest(rs.testSize);
     uint8_t key;
     for (;;) {
       key = UpperCase(ReadKey());
-      if (key == yesKeys[p] || key == noKeys[p] || key == KeyEscape) break;
-      if (maySave && key == saveKey) break;
+      if (key == rs.yesKeys[p] || key == rs.noKeys[p] || key == KeyEscape) break;
+      if (maySave && key == rs.saveKey) break;
     }
 
-    if (key == yesKeys[p]) {
+    if (key == rs.yesKeys[p]) {
       // readQuestion keeps the section within 1..MaxSections.
-      if (section >= 1 && section <= MaxSections) ++yesCounts[p][section];
-      echoAnswer(hideAnswers, 'Y');
-    } else if (maySave && key == saveKey) {
-      saveGame(testSize, rs.questionNo, playerCount, rs.linesRead, yesCounts, section,
-               rs.sectionTitles, rs.sectionSizes);
+      if (section >= 1 && section <= MaxSections) ++rs.yesCounts[p][section];
+      echoAnswer(rs.hideAnswers, 'Y');
+    } else if (maySave && key == rs.saveKey) {
+      saveGame(rs);
       rs.questionNo = SavedMark;
-      echoAnswer(hideAnswers, 'S');
+      echoAnswer(rs.hideAnswers, 'S');
       break;
-    } else if (key == noKeys[p]) {
+    } else if (key == rs.noKeys[p]) {
       // NO answers are not counted: they are the test size less the YES total.
-      echoAnswer(hideAnswers, 'N');
+      echoAnswer(rs.hideAnswers, 'N');
     } else {
       WriteText("ESC");
       NewLine();
@@ -71,15 +68,13 @@ void collectAnswers(YesCountTable& yesCounts, bool hideAnswers, int16_t playerCo
   NewLine();
 }
 
-void askQuestions() {
-  RunState& rs = runState();
+void askQuestions(RunState& rs) {
   do {
-    readQuestion();
-    showQuestion();
+    readQuestion(rs);
+    showQuestion(rs);
     ++rs.sectionSizes[rs.sectionCount];
-    collectAnswers(rs.yesCounts, rs.hideAnswers, rs.playerCount, rs.sectionCount, rs.testSize,
-                   rs.yesKeys, rs.noKeys, rs.saveKey);
-  } while (!questionFileAtEnd() && rs.questionNo < AbortedMark);
+    collectAnswers(rs);
+  } while (!questionFileAtEnd(rs) && rs.questionNo < AbortedMark);
 }
 
 }  // namespace snm

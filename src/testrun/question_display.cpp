@@ -14,8 +14,7 @@ uint8_t charAt(const std::string& s, int i) {
   return NoCharacter;
 }
 
-void showQuestion() {
-  RunState& rs = runState();
+void showQuestion(RunState& rs) {
   SetTextColor(LightMagenta);
   ++rs.questionNo;
   WriteNumber(rs.questionNo);

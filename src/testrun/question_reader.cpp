@@ -33,8 +33,7 @@ void beginSection(RunState& rs, const std::string& title) {
 
 }  // namespace
 
-void readQuestion() {
-  RunState& rs = runState();
+void readQuestion(RunState& rs) {
   readCountedLine(rs);
 
   if (beginsWith(rs.currentLine, '>')) {
@@ -72,8 +71,7 @@ void readQuestion() {
   // currentLine is the question now, whatever it begins with.
 }
 
-bool questionFileAtEnd() {
-  RunState& rs = runState();
+bool questionFileAtEnd(RunState& rs) {
   return rs.questionNo >= MaxQuestionNo || rs.linesRead >= MaxLinesRead ||
          TextAtEnd(rs.questionFile);
 }

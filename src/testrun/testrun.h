@@ -33,20 +33,20 @@ constexpr int ErrInvalidQuestionFile = 13;
 // What charAt returns for a position outside the string: no character.
 constexpr uint8_t NoCharacter = 0;
 
-// Reads the next question entry of runState().questionFile into currentLine,
+// Reads the next question entry of rs.questionFile into currentLine,
 // taking a section line and a note block before it in passing. On return
 // sectionCount is 1..MaxSections (questions before the first section line
 // open an untitled section 1) and the current section holds fewer than
 // MaxSectionSize questions, so the question can be counted in it.
-void readQuestion();
+void readQuestion(RunState& rs);
 
 // True when the question file holds no further question for this test: at
 // its end, or at a limit of the run state that the game does not go past.
 // The question loop asks it after each answered question.
-bool questionFileAtEnd();
+bool questionFileAtEnd(RunState& rs);
 
 // Numbers the question and writes currentLine word-wrapped at 70 columns.
-void showQuestion();
+void showQuestion(RunState& rs);
 
 // The character at position i (from 1) of s; outside 1..length it writes
 // "Error in peek, index out of range" and returns NoCharacter.
@@ -56,13 +56,11 @@ uint8_t charAt(const std::string& s, int i);
 // another until the question file has no further question or a player's
 // ESC or save has put its mark in questionNo. The end of the file is asked
 // only after a question has been answered, so every test shows at least one.
-void askQuestions();
+void askQuestions(RunState& rs);
 
 // Takes one answer from each player in turn, tallies the YES answers in the
 // section, and sets questionNo to AbortedMark on ESC or, after player 1 has
 // saved a test of more than 100 questions, to SavedMark.
-void collectAnswers(YesCountTable& yesCounts, bool hideAnswers,
-                    int16_t playerCount, uint8_t section, int16_t testSize,
-                    KeyTable yesKeys, KeyTable noKeys, uint8_t saveKey);
+void collectAnswers(RunState& rs);
 
 }  // namespace snm

@@ -127,8 +127,8 @@ void stepRace(MemoryDisplay& display, int copy, int copies, int results, const s
 }
 
 void stepSave(int variant) {
-  RunState& rs = runState();
-  resetRunState();
+  RunState rs;
+  resetRunState(rs);
   rs.testSize = 200;
   rs.questionNo = static_cast<int16_t>(50 + variant);
   rs.playerCount = 2;
@@ -139,22 +139,24 @@ void stepSave(int variant) {
     rs.sectionSizes[s] = static_cast<uint8_t>(s == 3 ? 5 : 20);
     for (int p = 1; p <= 2; ++p) rs.yesCounts[p][s] = static_cast<int16_t>((p + s + variant) % 5);
   }
-  saveGame(rs.testSize, rs.questionNo, rs.playerCount, rs.linesRead, rs.yesCounts, rs.sectionCount,
-           rs.sectionTitles, rs.sectionSizes);
+  saveGame(rs);
   std::cout << "save: " << savedGameName(rs.testSize) << " at question " << rs.questionNo << "\n";
 }
 
+// The run that the menu step opens and the question step plays, owned here
+// as the main loop owns it in the game.
+RunState driverRun;
 bool questionFileOpen = false;
 
 void stepMenu(MemoryDisplay& display, int k, const std::string& answer) {
-  RunState& rs = runState();
-  resetRunState();
+  RunState& rs = driverRun;
+  resetRunState(rs);
   ClearScreen();
   const char digit = static_cast<char>('0' + k);
   display.type(std::string(1, digit) + answer);
   const int row = k + 4;
   try {
-    questionFileOpen = selectTest(rs.testSize);
+    questionFileOpen = selectTest(rs);
   } catch (const ScriptExhausted&) {
     // The digit is echoed behind "Selection: " once the menu takes it.
     const bool taken = RowText(13, 12, 1) == std::string(1, digit);
@@ -172,14 +174,14 @@ void stepQuestions() {
     std::cout << "questions: no test\n";
     return;
   }
-  RunState& rs = runState();
+  RunState& rs = driverRun;
   int asked = 0;
   do {
-    readQuestion();
-    showQuestion();
+    readQuestion(rs);
+    showQuestion(rs);
     ++rs.sectionSizes[rs.sectionCount];
     ++asked;
-  } while (!questionFileAtEnd());
+  } while (!questionFileAtEnd(rs));
   CloseTextFile(rs.questionFile);
   questionFileOpen = false;
   std::cout << "questions: " << asked << " asked, " << int(rs.sectionCount) << " sections\n";

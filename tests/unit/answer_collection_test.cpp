@@ -29,9 +29,8 @@ class CollectAnswers : public ::testing::Test {
   // case.
   void startQuestion() {
     ResetConsole();
-    resetRunState();
-    RunState& rs = runState();
-    rs.testSize = 200;
+    resetRunState(rs);
+      rs.testSize = 200;
     rs.hideAnswers = false;
     rs.saveKey = 'S';
     for (int p = 1; p <= MaxPlayers; ++p) {
@@ -51,10 +50,8 @@ class CollectAnswers : public ::testing::Test {
   }
 
   void collect(int players) {
-    RunState& rs = runState();
-    rs.playerCount = static_cast<int16_t>(players);
-    collectAnswers(rs.yesCounts, rs.hideAnswers, rs.playerCount, rs.sectionCount, rs.testSize,
-                   rs.yesKeys, rs.noKeys, rs.saveKey);
+      rs.playerCount = static_cast<int16_t>(players);
+    collectAnswers(rs);
   }
 
   // Expects text at (column, row) in one colour.
@@ -66,8 +63,9 @@ class CollectAnswers : public ::testing::Test {
           << "colour at column " << column + static_cast<int>(i) << " row " << row;
   }
 
-  int16_t yes(int player) const { return runState().yesCounts[player][Section]; }
+  int16_t yes(int player) const { return rs.yesCounts[player][Section]; }
 
+  RunState rs;
   MemoryDisplay display;
   ScopedTempDir folder;
 };
@@ -92,7 +90,7 @@ TEST_F(CollectAnswers, OnePlayersAnswerFollowsTheQuestionWithoutAPrefix) {
     expectText(14, 1, c.echo, Green);
     EXPECT_EQ(RowTrimmed(1), "7. Question? " + c.echo.substr(0, 1));
     EXPECT_EQ(yes(1), c.yesCount);
-    EXPECT_EQ(runState().questionNo, 7);
+    EXPECT_EQ(rs.questionNo, 7);
     // The line ends in white.
     EXPECT_EQ(WhereX(), 1);
     EXPECT_EQ(WhereY(), 2);
@@ -114,7 +112,7 @@ TEST_F(CollectAnswers, ThreePlayersAnswerOnALineOfTheirOwnInTheirColours) {
   EXPECT_EQ(yes(1), 1);
   EXPECT_EQ(yes(2), 0);
   EXPECT_EQ(yes(3), 1);
-  EXPECT_EQ(runState().yesCounts[1][Section - 1], 0) << "counted in the current section only";
+  EXPECT_EQ(rs.yesCounts[1][Section - 1], 0) << "counted in the current section only";
   EXPECT_EQ(WhereX(), 1);
   EXPECT_EQ(WhereY(), 3);
   EXPECT_EQ(Screen().attr & 15, White);
@@ -133,7 +131,6 @@ TEST_F(CollectAnswers, NinePlayersEachAnswerInColourPlayerPlusOne) {
 }
 
 TEST_F(CollectAnswers, EachPlayerAnswersWithTheirOwnKeysAndTheEchoShowsTheAnswer) {
-  RunState& rs = runState();
   rs.yesKeys[1] = '1';
   rs.noKeys[1] = '2';
   rs.yesKeys[2] = 'A';
@@ -148,7 +145,7 @@ TEST_F(CollectAnswers, EachPlayerAnswersWithTheirOwnKeysAndTheEchoShowsTheAnswer
 }
 
 TEST_F(CollectAnswers, AFunctionKeyIsTwoPressesAndItsScanCodeCanAnswer) {
-  runState().yesKeys[1] = ';';  // the character of F1's scan code, 59
+  rs.yesKeys[1] = ';';  // the character of F1's scan code, 59
   display.extendedKey(ScanF1);
   collect(1);
   expectText(14, 1, "Y   ", Green);
@@ -156,7 +153,7 @@ TEST_F(CollectAnswers, AFunctionKeyIsTwoPressesAndItsScanCodeCanAnswer) {
 }
 
 TEST_F(CollectAnswers, HiddenAnswersEchoAsX) {
-  runState().hideAnswers = true;
+  rs.hideAnswers = true;
   display.type("yn");
   collect(2);
   EXPECT_EQ(RowText(2, 1, 16), "P1: X   P2: X   ");
@@ -167,11 +164,11 @@ TEST_F(CollectAnswers, HiddenAnswersEchoAsX) {
 }
 
 TEST_F(CollectAnswers, TheSaveKeyDoesNothingInATestOf100Questions) {
-  runState().testSize = 100;
+  rs.testSize = 100;
   display.type("sSy");
   collect(1);
   expectText(14, 1, "Y   ", Green);
-  EXPECT_EQ(runState().questionNo, 7);
+  EXPECT_EQ(rs.questionNo, 7);
   EXPECT_EQ(yes(1), 1);
   EXPECT_FALSE(FindFile("Pur100.sav").found);
 }
@@ -180,7 +177,7 @@ TEST_F(CollectAnswers, TheSaveKeyDoesNothingAtPlayer2sTurn) {
   display.type("y" "sSn");
   collect(2);
   EXPECT_EQ(RowText(2, 1, 16), "P1: Y   P2: N   ");
-  EXPECT_EQ(runState().questionNo, 7);
+  EXPECT_EQ(rs.questionNo, 7);
   EXPECT_FALSE(FindFile("Pur200.sav").found);
 }
 
@@ -193,13 +190,13 @@ TEST_F(CollectAnswers, Player1SavesALongerTestAndNoLaterPlayerIsAsked) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     startQuestion();
-    runState().hideAnswers = c.hidden;
+    rs.hideAnswers = c.hidden;
     display.type("s" "yy");
     collect(3);
     expectText(1, 2, "P1: ", Yellow);
     expectText(5, 2, c.echo, Green);
     EXPECT_EQ(RowTrimmed(2), "P1: " + c.echo.substr(0, 1));
-    EXPECT_EQ(runState().questionNo, SavedMark);
+    EXPECT_EQ(rs.questionNo, SavedMark);
     EXPECT_EQ(display.keysLeft(), 2u);
     EXPECT_EQ(yes(1), 0);
     EXPECT_EQ(WhereX(), 1);
@@ -215,12 +212,12 @@ TEST_F(CollectAnswers, Player1SavesALongerTestAndNoLaterPlayerIsAsked) {
 }
 
 TEST_F(CollectAnswers, ACustomisedSaveKeySavesAndEchoesS) {
-  runState().testSize = 1500;
-  runState().saveKey = '!';
+  rs.testSize = 1500;
+  rs.saveKey = '!';
   display.type("!");
   collect(1);
   expectText(14, 1, "S   ", Green);
-  EXPECT_EQ(runState().questionNo, SavedMark);
+  EXPECT_EQ(rs.questionNo, SavedMark);
   EXPECT_EQ(FindFile("Pur1500.sav").size, 11009u);
 }
 
@@ -240,7 +237,7 @@ TEST_F(CollectAnswers, EscAtPlayer3sTurnAbortsAtOnce) {
   EXPECT_EQ(WhereX(), 1);
   EXPECT_EQ(WhereY(), 4);
   EXPECT_EQ(Screen().attr & 15, White);
-  EXPECT_EQ(runState().questionNo, AbortedMark);
+  EXPECT_EQ(rs.questionNo, AbortedMark);
   EXPECT_EQ(display.keysLeft(), 1u) << "player 4 is not asked";
   EXPECT_EQ(yes(1), 1);
   EXPECT_EQ(yes(2), 1);
@@ -249,13 +246,13 @@ TEST_F(CollectAnswers, EscAtPlayer3sTurnAbortsAtOnce) {
 }
 
 TEST_F(CollectAnswers, EscShowsEvenWithHiddenAnswers) {
-  runState().hideAnswers = true;
+  rs.hideAnswers = true;
   display.key(Key{KeyEscape, 0});
   collect(1);
   expectText(14, 1, "ESC", Green);
   EXPECT_EQ(RowTrimmed(2), "");
   EXPECT_EQ(WhereY(), 3);
-  EXPECT_EQ(runState().questionNo, AbortedMark);
+  EXPECT_EQ(rs.questionNo, AbortedMark);
 }
 
 }  // namespace

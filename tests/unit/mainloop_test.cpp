@@ -119,9 +119,12 @@ const std::vector<std::string> FourQuestions = {
 void typeCtrlC(MemoryDisplay& display) { display.key(Key{KeyCtrlC, 0}); }
 void typeEscape(MemoryDisplay& display) { display.key(Key{KeyEscape, 0}); }
 
+// The run state the program leaves, for the tests that look at it.
+RunState lastRunState;
+
 int run(const std::string& argument) {
   try {
-    return runProgram(argument);
+    return runProgram(argument, lastRunState);
   } catch (const ScriptExhausted&) {
     ADD_FAILURE() << "the program waited for a key the script does not hold";
   } catch (const ProgramExit& e) {
@@ -337,7 +340,7 @@ TEST(RunMainLoop, PStartsAFreshRunWithTheIntroTheTitleAndThePlayerCount) {
                          "Thanks for using the SNM!"},
                         firstEnd + 1);
   // The tallies of the first run are gone.
-  const RunState& rs = runState();
+  const RunState& rs = lastRunState;
   EXPECT_EQ(rs.playerCount, 1);
   EXPECT_EQ(rs.yesCounts[1][1], 0);
   EXPECT_EQ(rs.yesCounts[2][1], 0);

@@ -47,12 +47,15 @@ void writeAllQuestionFiles() {
 // A saved game that the resume accepts for any question file: the test
 // stopped at its first question.
 void writeSavedGameAtFirstQuestion(int16_t testSize, int16_t players) {
-  YesCountTable yes = {};
-  SectionTitleTable titles;
-  titles[1] = "Opening";
-  SectionSizeTable sizes = {};
-  sizes[1] = 1;  // the question on screen, counted as the main loop counts it
-  saveGame(testSize, 1, players, 1, yes, 1, titles, sizes);
+  RunState saved;
+  saved.testSize = testSize;
+  saved.questionNo = 1;
+  saved.playerCount = players;
+  saved.linesRead = 1;
+  saved.sectionCount = 1;
+  saved.sectionTitles[1] = "Opening";
+  saved.sectionSizes[1] = 1;  // the question on screen, counted as the main loop counts it
+  saveGame(saved);
 }
 
 // Checks that the text stands at (column, row) in the colour, blinking or
@@ -70,16 +73,16 @@ void expectText(int column, int row, const std::string& text, int color, bool bl
 struct SetupMenu : ::testing::Test {
   ScopedTempDir dir;
   MemoryDisplay display;
-  RunState& rs = runState();
+  RunState rs;
 
   SetupMenu() {
-    resetRunState();
+    resetRunState(rs);
     // The colour the title screen leaves set.
     SetTextColor(Red);
   }
   ~SetupMenu() override { CloseTextFile(rs.questionFile); }
 
-  bool select() { return selectTest(rs.testSize); }
+  bool select() { return selectTest(rs); }
 };
 
 TEST_F(SetupMenu, AllFilesPresentShowEveryTestAvailable) {

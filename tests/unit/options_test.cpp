@@ -17,11 +17,11 @@ namespace {
 
 struct SetupOptions : ::testing::Test {
   MemoryDisplay display;
-  RunState& rs = runState();
+  RunState rs;
   // The options are asked while the program's Ctrl-Break handler is in
   // force, so Ctrl-C arrives as the character 3.
   SetupOptions() {
-    resetRunState();
+    resetRunState(rs);
     freshConsole();
   }
   ~SetupOptions() override { SetBreakHandlerInstalled(false); }

@@ -63,11 +63,11 @@ TEST(ShowQuestion, WrapsEachCaseCellByCell) {
   for (const WrapCase& c : WrapCases()) {
     SCOPED_TRACE(c.name);
     MemoryDisplay display;
-    RunState& rs = runState();
+    RunState rs;
     rs.questionNo = static_cast<int16_t>(c.questionNo - 1);
     rs.currentLine = c.text;
 
-    showQuestion();
+    showQuestion(rs);
 
     EXPECT_EQ(rs.questionNo, c.questionNo);
     const std::string number = std::to_string(c.questionNo) + ". ";
@@ -108,11 +108,11 @@ TEST(ShowQuestion, WrapsEachCaseCellByCell) {
 
 TEST(ShowQuestion, TheWorkedExampleOfQuestion12) {
   MemoryDisplay display;
-  RunState& rs = runState();
+  RunState rs;
   rs.questionNo = 11;
   const std::string text = TextWithBlanks(100, {5, 33, 65, 72});
   rs.currentLine = text;
-  showQuestion();
+  showQuestion(rs);
   EXPECT_EQ(RowText(1, 1, 4 + 65), "12. " + text.substr(0, 65));
   EXPECT_EQ(CellAt(69, 1).ch, ' ');  // the blank at 65 ends row one
   EXPECT_EQ(RowText(2, 1, 36), text.substr(65) + " ");
@@ -123,11 +123,11 @@ TEST(ShowQuestion, TheWorkedExampleOfQuestion12) {
 
 TEST(ShowQuestion, NumbersGrowByOneAcrossQuestions) {
   MemoryDisplay display;
-  RunState& rs = runState();
+  RunState rs;
   rs.questionNo = 0;
   for (int n = 1; n <= 3; ++n) {
     rs.currentLine = "Q";
-    showQuestion();
+    showQuestion(rs);
     NewLine();
   }
   EXPECT_EQ(RowTrimmed(1), "1. Q");
@@ -141,11 +141,11 @@ TEST(ShowQuestion, AQuestionAtTheBottomScrollsTheScreenUp) {
   GotoXY(1, 1);
   WriteText("top row");
   GotoXY(1, 25);
-  RunState& rs = runState();
+  RunState rs;
   rs.questionNo = 0;
   const std::string text = TextWithBlanks(150, EveryTenth(140));
   rs.currentLine = text;
-  showQuestion();
+  showQuestion(rs);
   EXPECT_EQ(RowText(23, 1, 73), "1. " + text.substr(0, 70));
   EXPECT_EQ(RowText(24, 1, 70), text.substr(70, 70));
   EXPECT_EQ(RowText(25, 1, 11), text.substr(140) + " ");

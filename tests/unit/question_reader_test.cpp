@@ -44,9 +44,8 @@ TEST_F(ReadQuestion, SectionLinesAndTheQuestionAfterThem) {
     SCOPED_TRACE(c.name);
     freshRun();
     openQuestionFile(CrLfLines(c.lines));
-    readQuestion();
-    RunState& rs = runState();
-    EXPECT_EQ(rs.currentLine, c.question);
+    readQuestion(rs);
+      EXPECT_EQ(rs.currentLine, c.question);
     EXPECT_EQ(rs.sectionCount, c.sectionCount);
     EXPECT_EQ(rs.sectionTitles[rs.sectionCount], c.title);
     EXPECT_EQ(rs.sectionSizes[rs.sectionCount], 0);
@@ -61,16 +60,15 @@ TEST_F(ReadQuestion, SectionLinesAndTheQuestionAfterThem) {
 TEST_F(ReadQuestion, ATitleKeepsAtMost253Characters) {
   std::string longTitle(300, 't');
   openQuestionFile(CrLfLines({"> " + longTitle, "Q"}));
-  readQuestion();
-  EXPECT_EQ(runState().sectionTitles[1], std::string(253, 't'));
-  EXPECT_EQ(runState().currentLine, "Q");
+  readQuestion(rs);
+  EXPECT_EQ(rs.sectionTitles[1], std::string(253, 't'));
+  EXPECT_EQ(rs.currentLine, "Q");
 }
 
 TEST_F(ReadQuestion, ANoteBlockIsWrittenInRedBetweenEmptyRows) {
   openQuestionFile(CrLfLines({"* Note one", "Still a note, it holds a *", "Question two?"}));
   GotoXY(1, 3);
-  readQuestion();
-  RunState& rs = runState();
+  readQuestion(rs);
   EXPECT_EQ(rs.currentLine, "Question two?");
   EXPECT_EQ(rs.linesRead, 3);
   EXPECT_EQ(RowTrimmed(3), "");
@@ -87,9 +85,9 @@ TEST_F(ReadQuestion, ANoteBlockIsWrittenInRedBetweenEmptyRows) {
 
 TEST_F(ReadQuestion, AQuestionHoldingAStarAfterANoteBlockIsOneMoreNote) {
   openQuestionFile(CrLfLines({"* Note", "Do you like *stars*?", "Real question", "* next"}));
-  readQuestion();
-  EXPECT_EQ(runState().currentLine, "Real question");
-  EXPECT_EQ(runState().linesRead, 3);
+  readQuestion(rs);
+  EXPECT_EQ(rs.currentLine, "Real question");
+  EXPECT_EQ(rs.linesRead, 3);
   EXPECT_EQ(RowTrimmed(2), "* Note");
   EXPECT_EQ(RowTrimmed(3), "Do you like *stars*?");
   EXPECT_EQ(ForegroundAt(1, 3), Red);
@@ -99,18 +97,17 @@ TEST_F(ReadQuestion, AQuestionHoldingAStarAfterANoteBlockIsOneMoreNote) {
 
 TEST_F(ReadQuestion, AStarInsideTheFirstLineStartsNoBlock) {
   openQuestionFile(CrLfLines({"Are you a * person?", "* note"}));
-  readQuestion();
-  EXPECT_EQ(runState().currentLine, "Are you a * person?");
+  readQuestion(rs);
+  EXPECT_EQ(rs.currentLine, "Are you a * person?");
   EXPECT_EQ(RowTrimmed(1), "");
   EXPECT_EQ(WhereY(), 1);
 }
 
 TEST_F(ReadQuestion, SectionLineNoteAndQuestionCountThreeLines) {
   openQuestionFile(CrLfLines({"Q1", "> Second", "* Read this first", ">Not a section", "Q3"}));
-  readQuestion();
-  ++runState().sectionSizes[runState().sectionCount];
-  readQuestion();
-  RunState& rs = runState();
+  readQuestion(rs);
+  ++rs.sectionSizes[rs.sectionCount];
+  readQuestion(rs);
   EXPECT_EQ(rs.linesRead, 1 + 3);
   EXPECT_EQ(rs.currentLine, ">Not a section");
   EXPECT_EQ(rs.sectionCount, 2);
@@ -121,16 +118,15 @@ TEST_F(ReadQuestion, SectionLineNoteAndQuestionCountThreeLines) {
 
 TEST_F(ReadQuestion, ANoteBlockAtTheEndOfTheFileIsFollowedByAnEmptyQuestion) {
   openQuestionFile(CrLfLines({"* the end *"}));
-  readQuestion();
-  EXPECT_EQ(runState().currentLine, "");
-  EXPECT_EQ(runState().linesRead, 2);
-  EXPECT_TRUE(questionFileAtEnd());
+  readQuestion(rs);
+  EXPECT_EQ(rs.currentLine, "");
+  EXPECT_EQ(rs.linesRead, 2);
+  EXPECT_TRUE(questionFileAtEnd(rs));
 }
 
 TEST_F(ReadQuestion, QuestionsBeforeAnySectionLineAreCountedInAnUntitledSectionOne) {
   openQuestionFile(CrLfLines({"Q1", "Q2", "> Named", "Q3"}));
   Strings questions = readAllQuestions();
-  RunState& rs = runState();
   EXPECT_EQ(questions, (Strings{"Q1", "Q2", "Q3"}));
   EXPECT_EQ(rs.sectionCount, 2);
   EXPECT_EQ(rs.sectionTitles[1], "");
@@ -141,10 +137,10 @@ TEST_F(ReadQuestion, QuestionsBeforeAnySectionLineAreCountedInAnUntitledSectionO
 
 TEST_F(ReadQuestion, ANoteBeforeAnySectionLineAlsoOpensSectionOne) {
   openQuestionFile(CrLfLines({"* welcome", "Q1"}));
-  readQuestion();
-  EXPECT_EQ(runState().sectionCount, 1);
-  EXPECT_EQ(runState().sectionTitles[1], "");
-  EXPECT_EQ(runState().currentLine, "Q1");
+  readQuestion(rs);
+  EXPECT_EQ(rs.sectionCount, 1);
+  EXPECT_EQ(rs.sectionTitles[1], "");
+  EXPECT_EQ(rs.currentLine, "Q1");
 }
 
 struct EndCase {
@@ -188,7 +184,6 @@ std::string Sections(int sections, int questionsEach) {
 TEST_F(ReadQuestion, FortySectionsUseEveryEntry) {
   openQuestionFile(Sections(40, 2));
   Strings questions = readAllQuestions();
-  RunState& rs = runState();
   EXPECT_EQ(questions.size(), 80u);
   EXPECT_EQ(rs.sectionCount, 40);
   for (int s = 1; s <= 40; ++s) {
@@ -200,7 +195,6 @@ TEST_F(ReadQuestion, FortySectionsUseEveryEntry) {
 TEST_F(ReadQuestion, AFortyFirstSectionLineIsTakenInPassingAndItsQuestionsCountInSection40) {
   openQuestionFile(Sections(42, 2));
   Strings questions = readAllQuestions();
-  RunState& rs = runState();
   EXPECT_EQ(questions.size(), 84u);
   EXPECT_EQ(questions.back(), "42.2");
   EXPECT_EQ(rs.sectionCount, 40);
@@ -214,7 +208,6 @@ TEST_F(ReadQuestion, AFortyFirstSectionLineIsTakenInPassingAndItsQuestionsCountI
 TEST_F(ReadQuestion, AnUntitledSectionOneLeavesRoomForOnly39SectionLines) {
   openQuestionFile("Q0\r\n" + Sections(40, 1));
   Strings questions = readAllQuestions();
-  RunState& rs = runState();
   EXPECT_EQ(questions.size(), 41u);
   EXPECT_EQ(rs.sectionCount, 40);
   EXPECT_EQ(rs.sectionTitles[40], "S39");
@@ -225,8 +218,8 @@ TEST_F(ReadQuestion, ASectionOf255QuestionsIsRead) {
   openQuestionFile(Sections(1, 255) + "> Next\r\nlast\r\n");
   Strings questions = readAllQuestions();
   EXPECT_EQ(questions.size(), 256u);
-  EXPECT_EQ(runState().sectionSizes[1], 255);
-  EXPECT_EQ(runState().sectionSizes[2], 1);
+  EXPECT_EQ(rs.sectionSizes[1], 255);
+  EXPECT_EQ(rs.sectionSizes[2], 1);
 }
 
 TEST_F(ReadQuestion, A256thQuestionInOneSectionStopsTheProgramNamingTheFile) {
@@ -255,15 +248,14 @@ TEST_F(ReadQuestion, A256thQuestionInOneSectionStopsTheProgramNamingTheFile) {
     }
     // The program stops before the question is shown: every count stayed
     // within its 8 bits.
-    EXPECT_EQ(runState().questionNo, c.questionsShown);
-    EXPECT_EQ(runState().sectionSizes[runState().sectionCount], 255);
+    EXPECT_EQ(rs.questionNo, c.questionsShown);
+    EXPECT_EQ(rs.sectionSizes[rs.sectionCount], 255);
   }
 }
 
 TEST_F(ReadQuestion, TheTestEndsAfterQuestion9997) {
   // 40 sections of 250 questions: 10000 questions, each section within 255.
   openQuestionFile(Sections(40, 250));
-  RunState& rs = runState();
   Strings questions = readAllQuestions();
   EXPECT_EQ(questions.size(), 9997u);
   EXPECT_EQ(rs.questionNo, 9997);
@@ -279,12 +271,11 @@ TEST_F(ReadQuestion, TheFileReadsAsEndedAfterLine32767) {
   for (int i = 0; i < 32800; ++i) lines.push_back("* note");
   lines.push_back("never read");
   openQuestionFile(CrLfLines(lines));
-  RunState& rs = runState();
   Strings questions = readAllQuestions();
   EXPECT_EQ(questions, (Strings{"first", ""}));
   EXPECT_EQ(rs.linesRead, 32767);
   // Reading on stays at the limit: the count never wraps.
-  readQuestion();
+  readQuestion(rs);
   EXPECT_EQ(rs.linesRead, 32767);
   EXPECT_EQ(rs.currentLine, "");
 }
@@ -296,7 +287,7 @@ TEST_F(ReadQuestion, AFileOfExactly32767LinesIsReadToItsLastLine) {
   openQuestionFile(CrLfLines(lines));
   Strings questions = readAllQuestions();
   EXPECT_EQ(questions, (Strings{"first", "last"}));
-  EXPECT_EQ(runState().linesRead, 32767);
+  EXPECT_EQ(rs.linesRead, 32767);
 }
 
 }  // namespace

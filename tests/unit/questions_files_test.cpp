@@ -75,14 +75,14 @@ struct ReadBack {
 ReadBack readLikeTheGame(const ShippedFile& f) {
   ReadBack back;
   MemoryDisplay display;
-  RunState& rs = runState();
-  resetRunState();
+  RunState rs;
+  resetRunState(rs);
   back.sectionSizes.assign(MaxSections + 1, 0);
   try {
     OpenTextFile(rs.questionFile, pathOf(f));
     int reads = 0;
     do {
-      readQuestion();
+      readQuestion(rs);
       if (reads == 0) {
         back.firstEntryLines = rs.linesRead;
         // The block starts below the empty line that readQuestion writes
@@ -97,7 +97,7 @@ ReadBack readLikeTheGame(const ShippedFile& f) {
       ++rs.questionNo;
       ++rs.sectionSizes[rs.sectionCount];
       ++back.sectionSizes[rs.sectionCount];
-    } while (!questionFileAtEnd() && ++reads < ReadLimit);
+    } while (!questionFileAtEnd(rs) && ++reads < ReadLimit);
   } catch (const ProgramExit& stop) {
     back.failure = stop.message;
   }

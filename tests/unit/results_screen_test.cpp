@@ -33,16 +33,15 @@ const std::string HallPrompt = "                  Press any key to view Hall of 
 class ResultsScreen : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetRunState();
+    resetRunState(rs);
     createHallOfFame();
   }
-  void TearDown() override { resetRunState(); }
+  void TearDown() override { resetRunState(rs); }
 
   // A test of testSize questions in which each player's YES answers are
   // given per section; every section holds the given number of questions.
   void finishTest(int16_t testSize, const std::vector<int>& sectionSizes,
                   const std::vector<std::vector<int>>& yesByPlayer) {
-    RunState& rs = runState();
     rs.testSize = testSize;
     rs.playerCount = static_cast<int16_t>(yesByPlayer.size());
     rs.sectionCount = static_cast<uint8_t>(sectionSizes.size());
@@ -74,8 +73,7 @@ class ResultsScreen : public ::testing::Test {
   }
 
   void run() {
-    RunState& rs = runState();
-    showResults(rs.yesCounts, rs.sectionSizes, rs.playerCount, rs.testSize, rs.sectionTitles);
+    showResults(rs);
   }
 
   // Every FameList and ShameList score of a table set to one bar.
@@ -86,6 +84,7 @@ class ResultsScreen : public ::testing::Test {
     WriteHallOfFame(hof);
   }
 
+  RunState rs;
   ScopedTempDir dir_;
   SnapshotDisplay display_;
 };
@@ -94,7 +93,7 @@ TEST_F(ResultsScreen, OnePlayersScreenCellByCell) {
   setBars(1, 100, 0);  // nobody can enter
   finishTest(100, {50, 50}, {{20, 17}});
   // Sections above the count are not part of this test.
-  runState().yesCounts[1][3] = 9;
+  rs.yesCounts[1][3] = 9;
   // The last question's answers stand on row 5.
   GotoXY(1, 5);
   WriteText("P1 Y");
@@ -188,7 +187,7 @@ TEST_F(ResultsScreen, ABlankTableTakesAPurityBetweenTheEndsIntoBothLists) {
   };
   for (const Case& c : cases) {
     createHallOfFame();
-    resetRunState();
+    resetRunState(rs);
     finishTest(100, {100}, {{100 - c.no}});
     display_.type(c.keys);
     run();
@@ -223,7 +222,7 @@ TEST_F(ResultsScreen, AScoreEqualToTheLastSlotDoesNotEnterThatList) {
   };
   for (const Case& c : cases) {
     createHallOfFame();
-    resetRunState();
+    resetRunState(rs);
     int table = hofTableOf(c.testSize);
     setBars(table, purityOf(c.fameBar, c.testSize), purityOf(c.shameBar, c.testSize));
     const std::string before = ReadFileBytes(HofFileName);
@@ -260,7 +259,7 @@ TEST_F(ResultsScreen, TheSecondPlayerIsComparedWithTheListHoldingTheFirst) {
   };
   for (const Case& c : cases) {
     createHallOfFame();
-    resetRunState();
+    resetRunState(rs);
     HofFile hof = ReadHallOfFame();
     for (int slot = 1; slot <= 10; ++slot) {
       int no = 100 - 2 * slot;

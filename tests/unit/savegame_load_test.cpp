@@ -44,17 +44,20 @@ std::string questionFileText() {
 // Two players of the 200-question test saved at question 5, the sixth line,
 // the second question of section 2.
 std::string validRecord() {
-  YesCountTable yes = {};
-  yes[1][1] = 2;
-  yes[2][1] = 3;
-  yes[1][2] = 1;
-  SectionTitleTable titles;
-  titles[1] = "One";
-  titles[2] = "Two";
-  SectionSizeTable sizes = {};
-  sizes[1] = 3;
-  sizes[2] = 2;  // question 5 counted
-  saveGame(200, 5, 2, 6, yes, 2, titles, sizes);
+  RunState saved;
+  saved.testSize = 200;
+  saved.questionNo = 5;
+  saved.playerCount = 2;
+  saved.linesRead = 6;
+  saved.sectionCount = 2;
+  saved.yesCounts[1][1] = 2;
+  saved.yesCounts[2][1] = 3;
+  saved.yesCounts[1][2] = 1;
+  saved.sectionTitles[1] = "One";
+  saved.sectionTitles[2] = "Two";
+  saved.sectionSizes[1] = 3;
+  saved.sectionSizes[2] = 2;  // question 5 counted
+  saveGame(saved);
   std::string bytes = ReadFileBytes("Pur200.sav");
   std::filesystem::remove("Pur200.sav");
   return bytes;
@@ -63,18 +66,17 @@ std::string validRecord() {
 struct SavegameLoad : ::testing::Test {
   ScopedTempDir dir;
   MemoryDisplay display;
-  RunState& rs = runState();
+  RunState rs;
 
   SavegameLoad() {
-    resetRunState();
+    resetRunState(rs);
     WriteFileBytes("Pur200.tes", questionFileText());
   }
   ~SavegameLoad() override { CloseTextFile(rs.questionFile); }
 
   void load(int16_t testSize = 200) {
     rs.testSize = testSize;
-    loadGame(rs.testSize, rs.questionNo, rs.playerCount, rs.linesRead, rs.yesCounts,
-             rs.sectionCount, rs.sectionTitles, rs.sectionSizes);
+    loadGame(rs);
   }
 };
 
@@ -188,7 +190,7 @@ TEST_F(SavegameLoad, ASavedGameThatCannotBeResumedStopsAndStaysOnDisk) {
     std::string record = valid;
     c.damage(record);
     WriteFileBytes("Pur200.sav", record);
-    resetRunState();
+    resetRunState(rs);
     rs.sectionTitles[1] = "kept";
     rs.sectionSizes[1] = 77;
 
@@ -231,6 +233,42 @@ TEST_F(SavegameLoad, TheFileIsFoundWhateverItsLetterCase) {
   load();
   EXPECT_EQ(rs.playerCount, 2);
   EXPECT_EQ(FolderNames(), std::vector<std::string>{"pur200.TES"});
+}
+
+// The record alone, without a file: what is encoded decodes back, with the
+// question on screen left out of the counts so that it is asked again.
+TEST(SavedGameRecord, WhatIsEncodedDecodesBackWithoutAFile) {
+  RunState running;
+  running.testSize = 400;
+  running.questionNo = 9;
+  running.playerCount = 3;
+  running.linesRead = 14;
+  running.sectionCount = 2;
+  running.sectionSizes[1] = 6;
+  running.sectionSizes[2] = 3;  // question 9 counted
+  running.yesCounts[3][2] = 2;
+  running.sectionTitles[2] = "Two";
+  running.hideAnswers = true;
+
+  RunState resumed;
+  resumed.testSize = 400;
+  EXPECT_EQ(decodeSavedGame(encodeSavedGame(running), resumed), "");
+  EXPECT_EQ(resumed.questionNo, 8);
+  EXPECT_EQ(resumed.linesRead, 13);
+  EXPECT_EQ(resumed.playerCount, 3);
+  EXPECT_EQ(resumed.sectionCount, 2);
+  EXPECT_EQ(resumed.sectionSizes[1], 6);
+  EXPECT_EQ(resumed.sectionSizes[2], 2);
+  EXPECT_EQ(resumed.yesCounts[3][2], 2);
+  EXPECT_EQ(resumed.sectionTitles[2], "Two");
+  EXPECT_FALSE(resumed.hideAnswers) << "the options are not in the record";
+
+  // A record of another test is refused and changes nothing.
+  RunState other;
+  other.testSize = 200;
+  EXPECT_NE(decodeSavedGame(encodeSavedGame(running), other).find("400"), std::string::npos);
+  EXPECT_EQ(other.playerCount, 0);
+  EXPECT_EQ(other.testSize, 200);
 }
 
 }  // namespace

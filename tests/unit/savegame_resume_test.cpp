@@ -71,7 +71,7 @@ Outcome outcomeOf(const RunState& rs) {
 struct SavegameResume : ::testing::Test {
   ScopedTempDir dir;
   MemoryDisplay display;
-  RunState& rs = runState();
+  RunState rs;
 
   SavegameResume() {
     std::string text;
@@ -91,7 +91,7 @@ struct SavegameResume : ::testing::Test {
   }
 
   void newTest() {
-    resetRunState();
+    resetRunState(rs);
     rs.testSize = 200;
     rs.playerCount = Players;
     standardOptions();
@@ -99,17 +99,16 @@ struct SavegameResume : ::testing::Test {
   }
 
   void resumedTest() {
-    resetRunState();
+    resetRunState(rs);
     rs.testSize = 200;
-    loadGame(rs.testSize, rs.questionNo, rs.playerCount, rs.linesRead, rs.yesCounts,
-             rs.sectionCount, rs.sectionTitles, rs.sectionSizes);
+    loadGame(rs);
     standardOptions();
   }
 
   // The question loop as the main loop runs it, until the file ends or a
   // mark ends the test; the question file is closed after it.
   void askQuestions() {
-    snm::askQuestions();
+    snm::askQuestions(rs);
     CloseTextFile(rs.questionFile);
   }
 
@@ -190,13 +189,12 @@ TEST_F(SavegameResume, TheSavedQuestionIsAskedAgainWithItsNumberAndWithoutItsNot
   EXPECT_EQ(rs.sectionTitles[2], "Second section");
   EXPECT_EQ(rs.sectionSizes[2], 0) << "no question of section 2 was asked before";
   display.type(Answers[3]);
-  readQuestion();
+  readQuestion(rs);
   EXPECT_EQ(rs.currentLine, "Question four?");
-  showQuestion();
+  showQuestion(rs);
   EXPECT_EQ(RowTrimmed(1), "4. Question four?");
   ++rs.sectionSizes[rs.sectionCount];
-  collectAnswers(rs.yesCounts, rs.hideAnswers, rs.playerCount, rs.sectionCount, rs.testSize,
-                 rs.yesKeys, rs.noKeys, rs.saveKey);
+  collectAnswers(rs);
   EXPECT_FALSE(screenShows("A note before")) << "the note is not shown again";
   EXPECT_EQ(rs.sectionCount, 2) << "the section line is not read again";
   EXPECT_EQ(rs.sectionSizes[2], 1);

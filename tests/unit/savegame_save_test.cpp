@@ -34,10 +34,15 @@ int int16At(const std::string& bytes, size_t offset) {
 // Two players of the 200-question test at question 57, the 60th line of the
 // question file, in section 3 after sections of 20 and 30 questions.
 struct Question57 {
-  YesCountTable yes = {};
-  SectionTitleTable titles;
-  SectionSizeTable sizes = {};
+  RunState rs;
+  YesCountTable& yes = rs.yesCounts;
+  SectionTitleTable& titles = rs.sectionTitles;
+  SectionSizeTable& sizes = rs.sectionSizes;
   Question57() {
+    rs.questionNo = 57;
+    rs.playerCount = 2;
+    rs.linesRead = 60;
+    rs.sectionCount = 3;
     for (int p = 1; p <= MaxPlayers; ++p)
       for (int s = 1; s <= MaxSections; ++s) yes[p][s] = static_cast<int16_t>(1000 * p + s);
     yes[1][1] = 12;
@@ -52,7 +57,9 @@ struct Question57 {
     sizes[4] = 9;  // left from an earlier run
   }
   void save(int16_t testSize = 200) const {
-    saveGame(testSize, 57, 2, 60, yes, 3, titles, sizes);
+    RunState saved = rs;
+    saved.testSize = testSize;
+    saveGame(saved);
   }
 };
 

@@ -19,37 +19,38 @@ namespace snm::testing {
 class QuestionFileTest : public ::testing::Test {
  protected:
   void SetUp() override { freshRun(); }
-  void TearDown() override { CloseTextFile(runState().questionFile); }
+  void TearDown() override { CloseTextFile(rs.questionFile); }
 
   // A new run on a cleared console; table-driven tests call it per case.
   void freshRun() {
-    CloseTextFile(runState().questionFile);
+    CloseTextFile(rs.questionFile);
     ResetConsole();
-    resetRunState();
-    runState().currentLine.clear();
-    for (auto& title : runState().sectionTitles) title = "left from an earlier run";
+    resetRunState(rs);
+    rs.currentLine.clear();
+    for (auto& title : rs.sectionTitles) title = "left from an earlier run";
   }
 
   // Writes the bytes as the question file and opens it at its start.
   void openQuestionFile(const std::string& bytes, const std::string& name = "Pur200.tes") {
     WriteFileBytes(name, bytes);
-    OpenTextFile(runState().questionFile, name);
+    OpenTextFile(rs.questionFile, name);
   }
 
   // The question loop without the screen: reads entries until the file holds
   // no further question, counting each in its section as the main loop does.
   std::vector<std::string> readAllQuestions() {
-    RunState& rs = runState();
     std::vector<std::string> questions;
     do {
-      readQuestion();
+      readQuestion(rs);
       questions.push_back(rs.currentLine);
       ++rs.questionNo;
       ++rs.sectionSizes[rs.sectionCount];
-    } while (!questionFileAtEnd());
+    } while (!questionFileAtEnd(rs));
     return questions;
   }
 
+  // The run state, owned here as the main loop owns it in the game.
+  RunState rs;
   MemoryDisplay display;
   ScopedTempDir folder;
 };
