@@ -1,7 +1,11 @@
 // The real program in a pseudo-terminal of 80 x 25, read by a reader that
 // takes its output as fast as it comes:
-//   - the intro for a fixed time in each colour mode: frames per second,
-//     bytes per frame, CPU per frame;
+//   - the intro for a fixed time in each colour mode, and for a reader that
+//     never answers: frames and bytes per second, bytes per frame, and the
+//     program's share of one core;
+//   - the intro in tmux beside the fire of caca-utils, run one after the
+//     other: the share of a core that each takes together with the tmux
+//     server (skipped when tmux or cacafire is missing);
 //   - how soon a key ends the intro, with a fast reader and over a slow link;
 //   - the question loop of each shipped test answered by scripted keys:
 //     bytes on the wire per question shown and answered;
@@ -12,8 +16,8 @@
 // Like a terminal, the reader answers the status query that follows every
 // intro frame (unless it stands for a terminal that does not answer).
 //
-// Usage: pty_bench [--intro-seconds=S] [--title-runs=N] [--questions-dir=D]
-//                  [--binary=B]
+// Usage: pty_bench [--intro-seconds=S] [--tmux-seconds=S] [--title-runs=N]
+//                  [--questions-dir=D] [--binary=B]
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -51,9 +55,29 @@ double MicrosecondsBetween(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::micro>(to - from).count();
 }
 
-double CpuSeconds(const rusage& usage) {
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+// The CPU time a process has used so far, in seconds: the scheduler's own
+// count in nanoseconds where the kernel keeps it, otherwise user and system
+// time in clock ticks. -1 when the process is gone.
+double CpuSecondsOf(pid_t pid) {
+  {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+    long long ns = 0;
+    if (in >> ns && ns > 0) return static_cast<double>(ns) / 1e9;
+  }
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(in, line)) return -1;
+  const size_t close = line.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(line.substr(close + 2));
+  std::string field;
+  long long utime = 0, stime = 0;
+  // Fields 3.. after the command name; utime and stime are fields 14 and 15.
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::stoll(field);
+    if (i == 15) stime = std::stoll(field);
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 double Percentile(std::vector<double> values, double p) {
@@ -147,6 +171,7 @@ class Program {
   Program& operator=(const Program&) = delete;
 
   Clock::time_point started() const { return started_; }
+  pid_t pid() const { return pid_; }
   long long bytesRead() const { return bytesRead_; }
   const std::string& recent() const { return recent_; }
   void forgetRecent() { recent_.clear(); }
@@ -378,6 +403,7 @@ struct Options {
   std::string binary = SNM_BINARY;
   fs::path questions = SNM_QUESTIONS_DIR;
   double introSeconds = 3.0;
+  double tmuxSeconds = 5.0;
   int titleRuns = 20;
 };
 
@@ -399,14 +425,17 @@ struct IntroFigures {
   double seconds = 0;
   long long frames = 0;
   double framesPerSecond = 0;
+  double bytesPerSecond = 0;
   double bytesPerFrame = 0;
+  double cpuShare = 0;  // of one core, 0..1
   double cpuPerFrameUs = 0;
 };
 
 // The intro for a fixed time with a reader that takes the output as fast as
 // it comes. A frame ends with a status query, which the reader counts (and
-// answers, unless told not to); without queries the program's write calls
-// are counted, one per frame.
+// answers, unless told not to); a terminal that does not answer gets one
+// query and then none, and its frames are the program's write calls, one
+// per frame.
 IntroFigures MeasureIntro(const Options& options, const PlayFolder& folder, const Mode& mode,
                           bool answerStatus = true) {
   Program program(options.binary, folder.path(), {}, mode.env);
@@ -414,33 +443,96 @@ IntroFigures MeasureIntro(const Options& options, const PlayFolder& folder, cons
   program.setAnswerStatus(answerStatus);
   IntroFigures f;
   if (!program.waitFor([&] { return program.bytesRead() > 0; })) return f;
-  // Past the start and the first frames.
-  const auto warm = Clock::now() + std::chrono::milliseconds(200);
+  // Past the start, the first frames and the wait for a first answer.
+  const auto warm = Clock::now() + std::chrono::milliseconds(500);
   while (Clock::now() < warm) program.take(100);
   const IoCounters io0 = program.io();
   const long long queries0 = program.statusQueries();
   const long long bytes0 = program.bytesRead();
+  const double cpu0 = CpuSecondsOf(program.pid());
   const auto t0 = Clock::now();
   const auto until = t0 + std::chrono::duration<double>(options.introSeconds);
   while (Clock::now() < until) program.take(100);
   const IoCounters io1 = program.io();
   const long long queries1 = program.statusQueries();
   const long long bytes1 = program.bytesRead();
+  const double cpu1 = CpuSecondsOf(program.pid());
   const auto t1 = Clock::now();
-  const rusage usage = program.finish();
-  NotePeak(usage);
+  NotePeak(program.finish());
 
-  // A terminal that does not answer gets one query and then none.
-  const bool queried = queries1 - queries0 > 1;
   f.seconds = MicrosecondsBetween(t0, t1) / 1e6;
-  f.frames = queried ? queries1 - queries0 : io1.writeCalls - io0.writeCalls;
-  const long long allFrames = queried ? queries1 : io1.writeCalls;
-  if (f.frames <= 0) return f;
+  f.frames = answerStatus ? queries1 - queries0 : io1.writeCalls - io0.writeCalls;
+  if (f.frames <= 0 || f.seconds <= 0) return f;
   f.framesPerSecond = static_cast<double>(f.frames) / f.seconds;
+  f.bytesPerSecond = static_cast<double>(bytes1 - bytes0) / f.seconds;
   f.bytesPerFrame = static_cast<double>(bytes1 - bytes0) / static_cast<double>(f.frames);
-  // The whole run's CPU over all its frames: the start and the end cost
-  // next to nothing beside seconds of fire.
-  f.cpuPerFrameUs = CpuSeconds(usage) * 1e6 / static_cast<double>(allFrames);
+  f.cpuShare = (cpu1 - cpu0) / f.seconds;
+  f.cpuPerFrameUs = (cpu1 - cpu0) * 1e6 / static_cast<double>(f.frames);
+  return f;
+}
+
+// --- tmux --------------------------------------------------------------------
+
+bool OnPath(const std::string& program) {
+  const std::string command = "command -v " + program + " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+std::string Quoted(const std::string& text) {
+  std::string q = "'";
+  for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, p)) out += buffer;
+    pclose(p);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+struct TmuxFigures {
+  bool ran = false;
+  double program = 0;  // shares of one core
+  double server = 0;
+  double both() const { return program + server; }
+};
+
+// The shell command (which ends by exec'ing the program measured) in a
+// detached tmux session of 80 x 25 with a server of its
+// own, tmux's default terminal type (256 colours) and no COLORTERM: the
+// share of a core that the command and the tmux server take over the
+// measured time, after a second to settle.
+TmuxFigures MeasureInTmux(const std::string& command, double seconds) {
+  static int sessions = 0;
+  const std::string tmux = "tmux -L snm-bench-" + std::to_string(getpid()) + "-" +
+                           std::to_string(++sessions) + " -f /dev/null";
+  TmuxFigures f;
+  const std::string start = "env -u COLORTERM " + tmux + " new-session -d -x 80 -y 25 " +
+                            Quoted(command) + " >/dev/null 2>&1";
+  if (std::system(start.c_str()) != 0) return f;
+  usleep(1000 * 1000);
+  const pid_t server = static_cast<pid_t>(std::atoi(Output(tmux + " display-message -p '#{pid}'").c_str()));
+  const pid_t pane = static_cast<pid_t>(std::atoi(Output(tmux + " display-message -p '#{pane_pid}'").c_str()));
+  if (server > 0 && pane > 0) {
+    const double server0 = CpuSecondsOf(server), pane0 = CpuSecondsOf(pane);
+    const auto t0 = Clock::now();
+    usleep(static_cast<useconds_t>(seconds * 1e6));
+    const double server1 = CpuSecondsOf(server), pane1 = CpuSecondsOf(pane);
+    const double wall = MicrosecondsBetween(t0, Clock::now()) / 1e6;
+    if (server0 >= 0 && pane0 >= 0 && server1 >= 0 && pane1 >= 0) {
+      f.ran = true;
+      f.program = (pane1 - pane0) / wall;
+      f.server = (server1 - server0) / wall;
+    }
+  }
+  const std::string stop = tmux + " kill-server >/dev/null 2>&1";
+  if (std::system(stop.c_str()) != 0) {
+  }
   return f;
 }
 
@@ -573,6 +665,7 @@ Options ParseOptions(int argc, char** argv) {
       return std::nullopt;
     };
     if (auto v = value("--intro-seconds=")) options.introSeconds = std::atof(v->c_str());
+    else if (auto v1 = value("--tmux-seconds=")) options.tmuxSeconds = std::atof(v1->c_str());
     else if (auto v2 = value("--title-runs=")) options.titleRuns = std::atoi(v2->c_str());
     else if (auto v3 = value("--questions-dir=")) options.questions = *v3;
     else if (auto v4 = value("--binary=")) options.binary = *v4;
@@ -597,19 +690,46 @@ int main(int argc, char** argv) {
               TerminalColumns, TerminalRows);
 
   std::printf("Intro, %.1f s per colour mode, the reader as fast as it can:\n", options.introSeconds);
-  std::printf("  %-7s %8s %10s %12s %14s\n", "mode", "frames", "frames/s", "bytes/frame",
-              "CPU/frame us");
-  double trueColorBytes = 0;
+  std::printf("  %-7s %8s %9s %11s %12s %10s %13s\n", "mode", "frames", "frames/s", "kB/s",
+              "bytes/frame", "CPU share", "CPU/frame us");
+  auto printIntro = [](const char* name, const IntroFigures& f, const char* note) {
+    std::printf("  %-7s %8lld %9.1f %11.1f %12.0f %9.2f%% %13.1f%s\n", name, f.frames,
+                f.framesPerSecond, f.bytesPerSecond / 1000.0, f.bytesPerFrame, f.cpuShare * 100.0,
+                f.cpuPerFrameUs, note);
+  };
+  IntroFigures trueColor, silent;
+  double worstRate = 1e9, bestRate = 0, mostBytesPerSecond = 0, mostCpu = 0;
+  auto noteIntro = [&](const IntroFigures& f) {
+    worstRate = std::min(worstRate, f.framesPerSecond);
+    bestRate = std::max(bestRate, f.framesPerSecond);
+    mostBytesPerSecond = std::max(mostBytesPerSecond, f.bytesPerSecond);
+    mostCpu = std::max(mostCpu, f.cpuShare);
+  };
   for (const Mode& mode : Modes) {
     IntroFigures f = MeasureIntro(options, folder, mode);
-    if (&mode == &Modes[0]) trueColorBytes = f.bytesPerFrame;
-    std::printf("  %-7s %8lld %10.0f %12.0f %14.1f\n", mode.name, f.frames, f.framesPerSecond,
-                f.bytesPerFrame, f.cpuPerFrameUs);
+    if (&mode == &Modes[0]) trueColor = f;
+    noteIntro(f);
+    printIntro(mode.name, f, "");
   }
-  {
-    IntroFigures f = MeasureIntro(options, folder, Modes[0], false);
-    std::printf("  %-7s %8lld %10.0f %12.0f %14.1f   (a terminal that does not answer)\n",
-                Modes[0].name, f.frames, f.framesPerSecond, f.bytesPerFrame, f.cpuPerFrameUs);
+  silent = MeasureIntro(options, folder, Modes[0], false);
+  noteIntro(silent);
+  printIntro(Modes[0].name, silent, "   (a terminal that does not answer)");
+  const double trueColorBytes = trueColor.bytesPerFrame;
+  std::printf("\n");
+
+  TmuxFigures ours, caca;
+  if (OnPath("tmux") && OnPath("cacafire")) {
+    std::printf("In tmux, %.0f s each, one after the other (share of one core):\n", options.tmuxSeconds);
+    ours = MeasureInTmux("cd " + Quoted(folder.path().string()) + " && exec " + Quoted(options.binary),
+                         options.tmuxSeconds);
+    caca = MeasureInTmux("exec cacafire", options.tmuxSeconds);
+    std::printf("  %-10s %9s %13s %9s\n", "", "program", "tmux server", "both");
+    std::printf("  %-10s %8.2f%% %12.2f%% %8.2f%%\n", "sinometer", ours.program * 100, ours.server * 100,
+                ours.both() * 100);
+    std::printf("  %-10s %8.2f%% %12.2f%% %8.2f%%\n", "cacafire", caca.program * 100, caca.server * 100,
+                caca.both() * 100);
+  } else {
+    std::printf("In tmux: skipped, tmux or cacafire (caca-utils) is not installed.\n");
   }
   std::printf("\n");
 
@@ -666,6 +786,16 @@ int main(int argc, char** argv) {
 
   const double titleMedian = Percentile(title.ms, 50);
   std::printf("Targets (the CPU of one intro frame, <= 50 us, is BM_IntroFrame/24bit above):\n");
+  std::printf("  intro frames/s 60..80, answering reader or not: %.1f..%.1f  %s\n", worstRate, bestRate,
+              Verdict(worstRate >= 60 && bestRate <= 80));
+  std::printf("  intro bytes/s <= 250 kB/s: %.1f kB/s  %s\n", mostBytesPerSecond / 1000.0,
+              Verdict(mostBytesPerSecond > 0 && mostBytesPerSecond <= 250000));
+  std::printf("  intro CPU <= 2%% of a core: %.2f%%  %s\n", mostCpu * 100.0,
+              Verdict(mostCpu > 0 && mostCpu <= 0.02));
+  if (ours.ran && caca.ran)
+    std::printf("  in tmux, with the server, <= 1/3 of cacafire's: %.2f%% against %.2f%% (%.2f)  %s\n",
+                ours.both() * 100, caca.both() * 100, ours.both() / caca.both(),
+                Verdict(ours.both() * 3 <= caca.both()));
   std::printf("  bytes per intro frame, 24-bit <= 9000: %.0f  %s\n", trueColorBytes,
               Verdict(trueColorBytes > 0 && trueColorBytes <= 9000));
   std::printf("  bytes per question shown and answered <= 300 (worst test): %.1f  %s\n",

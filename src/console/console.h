@@ -78,8 +78,9 @@ class Display {
   virtual void bell() {}
   virtual void delay(int ms) = 0;
   virtual Date today() = 0;
-  // Called after each intro frame has been presented; a terminal waits here
-  // until the frame has left its output queue.
+  // Called after each intro frame has been presented: a terminal paces the
+  // frames here, and returns once the next one is due or at once when a key
+  // arrives.
   virtual void frameDone() {}
 };
 

@@ -1,13 +1,16 @@
 // The terminal back end: shows the screen model on a real terminal and turns
-// the terminal's input into PC keys.
+// the terminal's input into PC keys. It stands on three parts: raw mode and
+// the signals (terminal_mode.h), the one wait for input until a deadline
+// (terminal_input.h), and the intro's pacing on top of that wait
+// (intro_pacing.h).
 #pragma once
 
-#include <chrono>
-#include <cstdint>
+#include <deque>
 #include <string>
 
 #include "console.h"
-#include "input_decoder.h"
+#include "intro_pacing.h"
+#include "terminal_input.h"
 #include "terminal_writer.h"
 
 namespace snm {
@@ -15,7 +18,7 @@ namespace snm {
 // Whether standard input and output are both terminals.
 bool HaveTerminal();
 
-class TerminalDisplay : public Display {
+class TerminalDisplay : public Display, private PacedTerminal {
  public:
   TerminalDisplay();
   ~TerminalDisplay() override;  // restores the terminal
@@ -35,43 +38,31 @@ class TerminalDisplay : public Display {
   void frameDone() override;
 
  private:
-  using Clock = std::chrono::steady_clock;
+  using Clock = TerminalInput::Clock;
 
-  // Takes the notes of the signal handlers: a resize (or a return from a
-  // suspension) re-reads the size and redraws the whole screen.
-  void handleSignals();
+  // The pacing's view of the terminal.
+  Clock::time_point now() override { return Clock::now(); }
+  void askStatus() override;
+  bool waitForInput(Clock::time_point deadline) override;
+
+  // The one wait for input, keys to pending_, and then the handlers' notes
+  // taken: a resize is redrawn at once. Returns whether an interrupt came.
+  bool wait(Clock::time_point deadline);
+  void takeResize();
   void readSize();
   void redraw();
-  // Sleeps until a signal handler wakes the program or the time is up,
-  // without reading the keyboard (-1: no time limit).
-  void waitForSignal(int timeoutMs);
   void writeAll(const std::string& bytes);
-  // Reads what the terminal sent: an answer to the status query is noted,
-  // and all of it goes to the decoder, whole keys to the queue (the answer
-  // itself gives no key). Returns how many keys were appended.
-  int readInput(std::deque<Key>& queue);
-  void noteStatusAnswers(const uint8_t* bytes, size_t count);
-  // Sends the status query; its answer says that the terminal has taken
-  // everything written before it.
-  void askStatus();
-  // Waits until the terminal has answered the status query sent after the
-  // last intro frame, a key has arrived or the patience is used up.
-  void awaitStatusAnswer();
-  [[noreturn]] void terminalGone();
 
   bool started_ = false;
   TerminalCaps caps_;
   TerminalWriter writer_;
   std::string frame_;  // reused, so a frame allocates nothing once grown
-  InputDecoder decoder_;
-  Clock::time_point heldSince_{};  // when the decoder began holding bytes
   ScreenModel* lastScreen_ = nullptr;  // redrawn after a resize
-  uint8_t readBuffer_[4096] = {};
-  // Keys that arrived while an intro frame waited for the terminal; the next
-  // pollKeys hands them on.
-  std::deque<Key> earlyKeys_;
-  Clock::time_point statusAskedAt_{};  // when the open status query was sent
-  size_t answerMatched_ = 0;  // bytes of a status answer matched so far
+  TerminalInput input_;
+  // Keys read and not yet handed on: those that came during an intro
+  // frame's wait or a delay, and all of them while the window is too small.
+  std::deque<Key> pending_;
+  IntroPacer pacer_;
 };
 
 }  // namespace snm

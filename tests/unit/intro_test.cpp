@@ -236,7 +236,7 @@ TEST(Intro, AnArrowKeyEndsTheIntroAndLeavesNothingBehind) {
   playIntro();
   EXPECT_EQ(display.frames, 4);
   EXPECT_EQ(display.keysLeft(), 0u);
-  EXPECT_EQ(display.delayedMs, 0) << "frames follow one another without a pause";
+  EXPECT_EQ(display.delayedMs, 0) << "the intro never pauses itself: the display paces its frames";
   EXPECT_FALSE(IntroKeyPressed());
   EXPECT_THROW(ReadKey(), ScriptExhausted);
 }

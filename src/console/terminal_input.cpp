@@ -1,0 +1,83 @@
+// The wait for the terminal's input over poll on standard input and the
+// signal handlers' wake pipe.
+#include "terminal_input.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "terminal_mode.h"
+
+namespace snm {
+
+namespace {
+
+// Milliseconds for poll until the time, rounded up so that a wait never
+// ends just short of it; -1 for no time limit.
+int PollTimeout(TerminalInput::Clock::time_point until) {
+  if (until == TerminalInput::Forever) return -1;
+  const auto left = std::chrono::duration_cast<std::chrono::microseconds>(until - TerminalInput::Clock::now()).count();
+  if (left <= 0) return 0;
+  constexpr long long Longest = 24LL * 3600 * 1000;  // poll takes an int; wake at least daily
+  return static_cast<int>(std::min<long long>((left + 999) / 1000, Longest));
+}
+
+}  // namespace
+
+void TerminalGone() {
+  AbandonTerminal();
+  throw ProgramExit{1, ""};
+}
+
+TerminalInput::Clock::time_point TerminalInput::settleTime() const {
+  return heldSince_ + std::chrono::milliseconds(EscapeTimeoutMs);
+}
+
+InputWait TerminalInput::waitUntil(Clock::time_point deadline, std::deque<Key>& queue) {
+  InputWait result;
+  for (;;) {
+    Clock::time_point until = deadline;
+    if (decoder_.holding()) until = std::min(until, settleTime());
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {WakeFd(), POLLIN, 0}};
+    const int ready = poll(fds, WakeFd() >= 0 ? 2 : 1, PollTimeout(until));
+    if (ready > 0 && (fds[1].revents & POLLIN)) {
+      DrainWake();
+      result.noted = true;
+    }
+    if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) read(queue, result);
+    if (decoder_.holding() && Clock::now() >= settleTime()) result.keys += decoder_.expire(queue);
+    if (ready < 0 && errno == EINTR) result.noted = true;  // a handler ran; its note may need a look
+    if (result.keys > 0 || result.answered || result.noted) return result;
+    if (deadline != Forever && Clock::now() >= deadline) return result;
+  }
+}
+
+void TerminalInput::read(std::deque<Key>& queue, InputWait& result) {
+  const ssize_t n = ::read(STDIN_FILENO, buffer_, sizeof buffer_);
+  if (n == 0) TerminalGone();
+  if (n < 0 && errno != EINTR && errno != EAGAIN) TerminalGone();  // EIO after a hangup
+  if (n <= 0) return;
+  if (noteStatusAnswers(buffer_, static_cast<size_t>(n))) result.answered = true;
+  result.keys += decoder_.feed(buffer_, static_cast<size_t>(n), queue);
+  heldSince_ = Clock::now();  // a held sequence waits from its last byte
+}
+
+bool TerminalInput::noteStatusAnswers(const uint8_t* bytes, size_t count) {
+  // Matched across reads: the answer may come cut in two.
+  bool answered = false;
+  for (size_t i = 0; i < count; ++i) {
+    if (bytes[i] == static_cast<uint8_t>(StatusAnswer[answerMatched_])) {
+      if (++answerMatched_ < sizeof StatusAnswer - 1) continue;
+      answerMatched_ = 0;
+      TerminalStatus().noteAnswered();
+      answered = true;
+    } else {
+      answerMatched_ = bytes[i] == static_cast<uint8_t>(StatusAnswer[0]) ? 1 : 0;
+    }
+  }
+  return answered;
+}
+
+}  // namespace snm

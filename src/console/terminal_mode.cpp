@@ -1,0 +1,231 @@
+// Raw mode and the signals over termios.
+#include "terminal_mode.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "console.h"
+
+namespace snm {
+
+namespace {
+
+// Entering: the alternate screen, auto-wrap off. Leaving: colours reset, the
+// scroll region reset, auto-wrap on, the cursor shown, the main screen back.
+constexpr char EnterSequence[] = "\x1b[?1049h\x1b[?7l";
+constexpr char LeaveSequence[] = "\x1b[0m\x1b[r\x1b[?7h\x1b[?25h\x1b[?1049l";
+
+StatusQueryState g_status;
+termios g_savedTermios;
+termios g_rawTermios;
+bool g_entered = false;  // between EnterTerminalMode and LeaveTerminalMode
+// The terminal is in our mode: a handler has something to restore.
+volatile sig_atomic_t g_active = 0;
+volatile sig_atomic_t g_resized = 0;      // SIGWINCH, or continued after a stop
+volatile sig_atomic_t g_interrupted = 0;  // SIGINT while it is not swallowed
+int g_wakePipe[2] = {-1, -1};
+
+// The signals after which the program cannot go on: the terminal is restored
+// and the signal raised again with its default action, so the exit status
+// shows it.
+constexpr int FatalSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+
+// --- Async-signal-safe helpers ------------------------------------------------
+
+void SignalSafeWrite(const char* bytes, size_t length) {
+  while (length > 0) {
+    ssize_t n = ::write(STDOUT_FILENO, bytes, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes += n;
+    length -= static_cast<size_t>(n);
+  }
+}
+
+void Wake() {
+  if (g_wakePipe[1] >= 0) {
+    char b = 1;
+    ssize_t ignored = ::write(g_wakePipe[1], &b, 1);  // full pipe: already awake
+    (void)ignored;
+  }
+}
+
+// An answer still on its way when the program ends or stops would reach the
+// shell as typed text: it is waited for, a little, and dropped; briefly only
+// when the terminal has not answered before, as it may never answer.
+void DropOpenStatusAnswer() {
+  if (!g_status.open.load()) return;
+  g_status.open.store(false);
+  char sink[256];
+  const int tries = g_status.terminalAnswers.load() ? 5 : 1;  // 100 ms, or 20 ms
+  for (int i = 0; i < tries; ++i) {
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    int ready = poll(&p, 1, 20);
+    if (ready < 0 && errno != EINTR) return;
+    if (ready <= 0) continue;
+    ssize_t n = ::read(STDIN_FILENO, sink, sizeof sink);
+    if (n <= 0) return;
+    if (std::memchr(sink, 'n', static_cast<size_t>(n))) return;  // the answer's last byte
+  }
+}
+
+void RestoreFromHandler() {
+  if (!g_active) return;
+  DropOpenStatusAnswer();
+  SignalSafeWrite(LeaveSequence, sizeof LeaveSequence - 1);
+  tcsetattr(STDIN_FILENO, TCSANOW, &g_savedTermios);
+}
+
+void SetHandler(int sig, void (*handler)(int)) {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no SA_RESTART: a wait in poll returns to look at the notes
+  sigaction(sig, &sa, nullptr);
+}
+
+// --- The handlers ---------------------------------------------------------------
+
+void OnFatalSignal(int sig) {
+  RestoreFromHandler();
+  g_active = 0;
+  SetHandler(sig, SIG_DFL);
+  raise(sig);  // delivered as soon as this handler returns
+}
+
+void TakeTerminalAgain() {
+  if (g_active) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &g_rawTermios);
+    SignalSafeWrite(EnterSequence, sizeof EnterSequence - 1);
+  }
+  g_resized = 1;  // whatever the terminal showed meanwhile, redraw it all
+  Wake();
+}
+
+// Stopped from outside (Ctrl-Z reads as a key): the terminal is given back
+// for the time being and taken again when the process goes on.
+void OnSuspend(int) {
+  int savedErrno = errno;
+  RestoreFromHandler();
+  SetHandler(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(SIGTSTP);  // stops here until SIGCONT (an orphaned process group does not stop)
+  SetHandler(SIGTSTP, OnSuspend);
+  TakeTerminalAgain();
+  errno = savedErrno;
+}
+
+// Continued after any stop: raw mode and the alternate screen again, and
+// whatever the terminal showed meanwhile is redrawn whole.
+void OnContinue(int) {
+  int savedErrno = errno;
+  TakeTerminalAgain();
+  errno = savedErrno;
+}
+
+void OnResize(int) {
+  int savedErrno = errno;
+  g_resized = 1;
+  Wake();
+  errno = savedErrno;
+}
+
+void OnInterrupt(int) {
+  // While the program's break handler is installed an interrupt from outside
+  // is swallowed; otherwise it breaks the program at the next console
+  // operation, as Ctrl-C would.
+  if (BreakHandlerInstalled()) return;
+  int savedErrno = errno;
+  NoteInterruptSignal();
+  g_interrupted = 1;
+  Wake();
+  errno = savedErrno;
+}
+
+}  // namespace
+
+StatusQueryState& TerminalStatus() { return g_status; }
+
+void EnterTerminalMode() {
+  if (g_entered) return;
+  if (tcgetattr(STDIN_FILENO, &g_savedTermios) != 0) throw ProgramExit{1, "sinometer: cannot read the terminal's settings"};
+  g_rawTermios = g_savedTermios;
+  // Input: no CR to NL (Enter reads as 13), no flow control (Ctrl-S and
+  // Ctrl-Q are keys), no break signal, all eight bits (UTF-8).
+  g_rawTermios.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON | IXOFF | PARMRK);
+  // Output: sent as it stands; the writer places the cursor itself.
+  g_rawTermios.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  g_rawTermios.c_cflag |= CS8;
+  // Local: no echo, no line editing, no signals from keys (Ctrl-C reads as
+  // 3, Ctrl-Z as 26), no literal-next.
+  g_rawTermios.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  g_rawTermios.c_cc[VMIN] = 1;
+  g_rawTermios.c_cc[VTIME] = 0;
+
+  if (g_wakePipe[0] < 0 && pipe2(g_wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) g_wakePipe[0] = g_wakePipe[1] = -1;
+
+  // The handlers come first, so that no signal can leave the terminal in
+  // raw mode. Typed-ahead keys are kept (TCSANOW does not flush input).
+  for (int sig : FatalSignals) SetHandler(sig, OnFatalSignal);
+  SetHandler(SIGTSTP, OnSuspend);
+  SetHandler(SIGCONT, OnContinue);
+  SetHandler(SIGWINCH, OnResize);
+  SetHandler(SIGINT, OnInterrupt);
+  SetHandler(SIGPIPE, SIG_IGN);  // a write to a vanished terminal fails instead
+
+  tcsetattr(STDIN_FILENO, TCSANOW, &g_rawTermios);
+  g_entered = true;
+  g_active = 1;
+  SignalSafeWrite(EnterSequence, sizeof EnterSequence - 1);
+}
+
+void LeaveTerminalMode() {
+  if (!g_entered) return;
+  g_entered = false;
+  if (g_active) {
+    g_active = 0;
+    DropOpenStatusAnswer();
+    SignalSafeWrite(LeaveSequence, sizeof LeaveSequence - 1);  // errors ignored: the terminal may be gone
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &g_savedTermios);
+  }
+  for (int sig : FatalSignals) SetHandler(sig, SIG_DFL);
+  SetHandler(SIGTSTP, SIG_DFL);
+  SetHandler(SIGCONT, SIG_DFL);
+  SetHandler(SIGWINCH, SIG_DFL);
+  SetHandler(SIGINT, SIG_DFL);
+}
+
+void AbandonTerminal() { g_active = 0; }
+
+bool TakeResizeNote() {
+  if (!g_resized) return false;
+  g_resized = 0;
+  return true;
+}
+
+bool TakeInterruptNote() {
+  if (!g_interrupted) return false;
+  g_interrupted = 0;
+  return true;
+}
+
+int WakeFd() { return g_wakePipe[0]; }
+
+void DrainWake() {
+  if (g_wakePipe[0] < 0) return;
+  char sink[64];
+  while (::read(g_wakePipe[0], sink, sizeof sink) > 0) {
+  }
+}
+
+}  // namespace snm

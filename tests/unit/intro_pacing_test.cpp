@@ -1,0 +1,138 @@
+// The intro's pacing against a scripted terminal on a clock of its own: the
+// terminal answers each status query after a set time (or never), and a key
+// arrives at a set time. Nothing here waits for real time; the clock moves
+// only when the pacing waits for input, to the deadline or to the next event
+// before it.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "intro_pacing.h"
+
+namespace snm {
+namespace {
+
+using Clock = PacedTerminal::Clock;
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
+
+class ScriptedTerminal : public PacedTerminal {
+ public:
+  // answerAfter: how long the terminal takes to answer a query; none: it
+  // never answers.
+  ScriptedTerminal(StatusQueryState& status, std::optional<Clock::duration> answerAfter)
+      : status_(status), answerAfter_(answerAfter) {}
+
+  Clock::time_point now() override { return t_; }
+
+  void askStatus() override {
+    status_.noteAsked(t_);
+    ++queries;
+    if (answerAfter_) answerAt_ = t_ + *answerAfter_;
+  }
+
+  bool waitForInput(Clock::time_point deadline) override {
+    ++waits;
+    // The input that comes first ends the wait, as poll does.
+    Clock::time_point next = deadline;
+    if (answerAt_ && *answerAt_ < next) next = *answerAt_;
+    if (keyAt && *keyAt < next) next = *keyAt;
+    if (next > t_) t_ = next;
+    if (answerAt_ && *answerAt_ <= t_) {
+      answerAt_.reset();
+      status_.noteAnswered();
+    }
+    if (keyAt && *keyAt <= t_) {
+      keyAt.reset();
+      keyTaken = true;
+      return true;
+    }
+    return false;
+  }
+
+  Clock::time_point start() const { return Start; }
+
+  std::optional<Clock::time_point> keyAt;
+  bool keyTaken = false;
+  int queries = 0;
+  int waits = 0;
+
+ private:
+  static constexpr Clock::time_point Start = Clock::time_point(std::chrono::hours(1));
+  StatusQueryState& status_;
+  std::optional<Clock::duration> answerAfter_;
+  std::optional<Clock::time_point> answerAt_;
+  Clock::time_point t_ = Start;
+};
+
+// Plays frames until the key ends the intro or the number of frames is
+// reached: each frame is drawn at once when the pacing lets it, and the
+// times at which they were drawn are returned.
+std::vector<Clock::time_point> PlayFrames(ScriptedTerminal& terminal, IntroPacer& pacer, int frames) {
+  std::vector<Clock::time_point> drawn;
+  for (int i = 0; i < frames && !terminal.keyTaken; ++i) {
+    drawn.push_back(terminal.now());
+    pacer.afterFrame();
+  }
+  return drawn;
+}
+
+std::string Ms(Clock::duration d) {
+  return std::to_string(std::chrono::duration_cast<microseconds>(d).count() / 1000.0) + " ms";
+}
+
+TEST(IntroPacing, AKeyBetweenTwoFramesEndsTheIntroBeforeTheNextFrameIsDue) {
+  StatusQueryState status;
+  ScriptedTerminal terminal(status, microseconds(300));
+  IntroPacer pacer(terminal, status);
+  // Three frames have been drawn and answered; the key comes while the
+  // pacing waits for the fourth to be due.
+  const Clock::time_point key = terminal.start() + 2 * IntroFramePeriod + IntroFramePeriod / 2;
+  terminal.keyAt = key;
+  const std::vector<Clock::time_point> drawn = PlayFrames(terminal, pacer, 10);
+
+  ASSERT_EQ(drawn.size(), 3u) << "the frame after the key was drawn";
+  EXPECT_TRUE(terminal.keyTaken);
+  EXPECT_EQ(terminal.now(), key) << "the pacing returned " << Ms(terminal.now() - key) << " after the key";
+  EXPECT_LT(terminal.now(), drawn.back() + IntroFramePeriod) << "the fourth frame was due first";
+}
+
+TEST(IntroPacing, FramesComeAtTheirRateWhetherTheTerminalAnswersOrNot) {
+  struct Case {
+    const char* name;
+    std::optional<Clock::duration> answerAfter;
+    // When the second frame comes: a frame period after the first, or, for
+    // a terminal not known to answer, once it has been waited for.
+    Clock::duration secondFrameAfter;
+    int queries;
+  };
+  const Case cases[] = {
+      {"an answer after 0.3 ms", microseconds(300), IntroFramePeriod, 20},
+      {"an answer after 1.5 frame periods", IntroFramePeriod * 3 / 2, IntroFramePeriod * 3 / 2, 20},
+      {"no answer", std::nullopt, milliseconds(FirstStatusWaitMs), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StatusQueryState status;
+    ScriptedTerminal terminal(status, c.answerAfter);
+    IntroPacer pacer(terminal, status);
+    const std::vector<Clock::time_point> drawn = PlayFrames(terminal, pacer, 20);
+    ASSERT_EQ(drawn.size(), 20u);
+    EXPECT_EQ(terminal.queries, c.queries) << "one query a frame, none more while one is open";
+    EXPECT_EQ(drawn[1] - drawn[0], c.secondFrameAfter) << Ms(drawn[1] - drawn[0]);
+    if (c.answerAfter && *c.answerAfter > IntroFramePeriod) {
+      // Each frame waits for its answer: one on its way at a time.
+      for (size_t i = 1; i < drawn.size(); ++i)
+        EXPECT_EQ(drawn[i] - drawn[i - 1], *c.answerAfter) << "frame " << i + 1;
+    } else {
+      // Then one frame a period, with no drift.
+      for (size_t i = 2; i < drawn.size(); ++i)
+        EXPECT_EQ(drawn[i] - drawn[i - 1], IntroFramePeriod) << "frame " << i + 1;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace snm
