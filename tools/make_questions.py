@@ -6,22 +6,44 @@
     tools/make_questions.py --check  check the pool and that the shipped files
                                      and the size header are what this tool
                                      would write; writes nothing
+    tools/make_questions.py --stats  also print each file's openings
 
 The pool is questions/pool/NN-short-name.txt, NN = 01..30, plain ASCII text
 with LF line ends: line 1 is "# " and the section title, then exactly 50
-questions ordered from mild to wild, then optionally lines "M: " and "F: "
-with male and female wordings for the two 100-question tests (the k-th "M: "
-line pairs with the k-th "F: " line of the same file).
+questions ordered from mild to wild, each written "T question" with T a tier
+digit and one blank, then optionally pairs of lines "M: " and "F: " with male
+and female wordings for the two 100-question tests (the k-th "M: " line pairs
+with the k-th "F: " line of the same file).
 
-Every test draws its own sections, in its own order, and its own questions
-from each section's 50, keeping their mild-to-wild order. The output is the
-same on every run: all choices come from random.Random with fixed seeds. Any
-rule broken, in the pool or in what was written, stops the tool with a
-message and exit code 1. Python 3 standard library only; the build never
-runs this tool.
+Tiers rank a file's questions from its best, so that the smaller tests take
+the best ones: 10 of tier 1, 10 of tier 2, 5 of tier 3, 15 of tier 4 and 10
+of tier 5 in every file. A test of tier t takes, from each of its sections,
+the questions of tiers 1..t, in the order of the file:
+
+    Pur100M, Pur100F   tier 1, 10 per section     Pur400   tier 3, 25
+    Pur200, Pur500     tier 2, 20 per section     Pur1000  tier 4, 40
+                                                  Pur1500  tier 5, all 50
+
+Every test holds the core sections (pool files 01, 02, 03, 04 and 29). The
+two 100-question tests hold the core and five more fixed sections, among
+them every file with gendered wordings; each other test adds sections drawn
+at random from all the files outside the core. A test's sections are then
+shuffled, core and others alike.
+
+Gendered wordings: a file's k pairs take, in the two 100-question tests, the
+places of its last k tier-1 questions, the male wording in Pur100M and the
+female one in Pur100F. So a pair is written to stand at the cheeky end of
+the section, and a file holding pairs keeps its tier-1 questions for the
+other tests.
+
+The output is the same on every run: all choices come from random.Random
+with fixed seeds. Any rule broken, in the pool or in what was written, stops
+the tool with a message and exit code 1. Python 3 standard library only; the
+build never runs this tool.
 """
 
 import argparse
+import collections
 import random
 import re
 import sys
@@ -36,6 +58,9 @@ SEED = 1989
 
 POOL_SECTIONS = 30        # pool files 01..30
 POOL_QUESTIONS = 50       # questions in each pool file
+TIER_COUNTS = {1: 10, 2: 10, 3: 5, 4: 15, 5: 10}
+TIER1_WILD_HALF = 4       # tier-1 questions among a file's wilder 25, at least
+MAX_PAIRS = 5             # gendered pairs in a file: at most half its tier 1
 POOL_LINE_MAX = 150       # longest question line in the pool
 TITLE_MAX = 40            # titles stay clear of the breakdown's counts column
 FILE_LINE_MAX = 160       # longest line of a question file
@@ -45,44 +70,64 @@ MAX_SECTION_SIZE = 255    # and counts at most 255 questions in each
 BREAKDOWN_PAGE = 20       # sections on the first page of the breakdown
 LONG_QUESTION = 70        # longer questions exercise the word wrap
 
-# (file name, size constant, sections, questions per section, wording)
+# Openings, counted in every written file: a party drones when every line
+# starts alike.
+HAVE_YOU_EVER = "have you ever"
+HAVE_YOU_EVER_SHARE = 0.5  # of a test's questions, at most
+OPENING_WORDS = 4
+OPENING_MAX = 15           # times one four-word opening may occur in a file
+
+CORE_FILES = (1, 2, 3, 4, 29)                  # in every test
+HUNDRED_FILES = CORE_FILES + (5, 10, 20, 22, 24)
+
+# (file name, size constant, sections, highest tier taken, wording)
 TESTS = [
-    ("Pur100M.tes", "SizePur100M", 10, 10, "M"),
-    ("Pur100F.tes", "SizePur100F", 10, 10, "F"),
-    ("Pur200.tes", "SizePur200", 10, 20, None),
-    ("Pur400.tes", "SizePur400", 16, 25, None),
-    ("Pur500.tes", "SizePur500", 25, 20, None),
-    ("Pur1000.tes", "SizePur1000", 25, 40, None),
-    ("Pur1500.tes", "SizePur1500", 30, 50, None),
+    ("Pur100M.tes", "SizePur100M", 10, 1, "M"),
+    ("Pur100F.tes", "SizePur100F", 10, 1, "F"),
+    ("Pur200.tes", "SizePur200", 10, 2, None),
+    ("Pur400.tes", "SizePur400", 16, 3, None),
+    ("Pur500.tes", "SizePur500", 25, 2, None),
+    ("Pur1000.tes", "SizePur1000", 25, 4, None),
+    ("Pur1500.tes", "SizePur1500", 30, 5, None),
 ]
 
+# Every note line begins with "* " and ends with " *": the game reads a line
+# that begins with "*" as the start of a note block and every following line
+# that holds a "*" as more of it, so the closing star changes nothing in how
+# the block is read, and the block looks the same on every line.
+NOTE_START = "* "
+NOTE_END = " *"
 OPENING_NOTES = [
-    "* Answer every question honestly, one key per player: your YES or your NO key.",
+    "* Answer each question honestly, one key per player: your YES or your NO key. *",
     "* Every YES costs you purity; every NO keeps it. There is no time limit. *",
 ]
-HIDDEN_NOTE = "* Chosen hidden answers? Then each answer shows as an X and nobody sees yours. *"
+HIDDEN_NOTE = "* Hidden answers chosen? Then every answer shows as an X. Nobody sees yours. *"
 SAVE_NOTE = "* A long one: player 1's save key saves the test, to carry on another day. *"
 
 # Notes inside the long tests, at the start of the section that begins
-# nearest to each share of the test.
+# nearest to each share of the test. {Where} tells the share truthfully:
+# the first wording when the section begins exactly there, the second when
+# it begins a little before, the third a little after.
 INNER_NOTES = {
     "Pur1000.tes": [
-        (1, 2, [
-            "* Halfway there! {done} questions answered, {left} to go.",
+        (1, 2, ("Halfway there", "Nearly halfway", "Just past halfway"), [
+            "* {Where}: {done} questions down, {left} to go. *",
             "* Stretch your legs, fill your glass and keep being honest. *",
         ]),
     ],
     "Pur1500.tes": [
-        (1, 3, [
-            "* A third of the way: {done} questions answered, {left} to go.",
-            "* Still here? Good. The questions do not get any milder. *",
+        (1, 3, ("A third of the way", "Nearly a third of the way",
+                "Just past a third of the way"), [
+            "* {Where}: {done} questions down, {left} to go. *",
+            "* Still here? Good. Every section starts mild; none of them ends that way. *",
         ]),
-        (2, 3, [
-            "* Two thirds done: {done} answered, only {left} left.",
-            "* Nearly there. Any secrets still kept are running out of places to hide. *",
+        (2, 3, ("Two thirds done", "Nearly two thirds done", "Just past two thirds"), [
+            "* {Where}: {done} questions down, only {left} left. *",
+            "* Any secrets still kept are running out of places to hide. *",
         ]),
     ],
 }
+NEAR_SHARE = 0.05          # "nearly": within this share of the test
 
 
 class Failure(Exception):
@@ -98,6 +143,10 @@ def fail(message):
 def normalized(text):
     """The text as compared for duplicates: lower case, words only."""
     return " ".join(re.findall(r"[a-z0-9]+", text.lower()))
+
+
+def opening(text, words):
+    return " ".join(normalized(text).split()[:words])
 
 
 def check_question_text(where, text):
@@ -116,7 +165,7 @@ def check_question_text(where, text):
         fail(f"{where}: {len(text)} characters, at most {POOL_LINE_MAX}")
 
 
-def read_pool_file(path):
+def read_pool_file(path, number):
     data = path.read_bytes()
     name = path.name
     for pos, byte in enumerate(data):
@@ -132,11 +181,26 @@ def read_pool_file(path):
         fail(f"{name}: title {title!r} must be 1..{TITLE_MAX} characters, no '*'")
     if len(lines) < 1 + POOL_QUESTIONS:
         fail(f"{name}: {len(lines) - 1} lines after the title, {POOL_QUESTIONS} questions needed")
-    questions = lines[1:1 + POOL_QUESTIONS]
-    for n, text in enumerate(questions, start=2):
-        if text.startswith(("M: ", "F: ")):
-            fail(f"{name} line {n}: gendered wording among the {POOL_QUESTIONS} questions")
-        check_question_text(f"{name} line {n}", text)
+    questions = []
+    tiers = []
+    for n, line in enumerate(lines[1:1 + POOL_QUESTIONS], start=2):
+        match = re.fullmatch(r"([1-9]) (.*)", line)
+        if not match:
+            fail(f"{name} line {n}: a question line is a tier digit, a blank and the question")
+        tier = int(match.group(1))
+        if tier not in TIER_COUNTS:
+            fail(f"{name} line {n}: tier {tier}; tiers are {min(TIER_COUNTS)}..{max(TIER_COUNTS)}")
+        check_question_text(f"{name} line {n}", match.group(2))
+        tiers.append(tier)
+        questions.append(match.group(2))
+    counts = collections.Counter(tiers)
+    for tier, count in TIER_COUNTS.items():
+        if counts[tier] != count:
+            fail(f"{name}: {counts[tier]} questions of tier {tier}, exactly {count} needed")
+    # Even the 100-question tests climb to a cheeky end.
+    wild = sum(t == 1 for t in tiers[POOL_QUESTIONS // 2:])
+    if wild < TIER1_WILD_HALF:
+        fail(f"{name}: {wild} tier-1 questions in the wilder half, at least {TIER1_WILD_HALF}")
     wordings = {"M": [], "F": []}
     for n, line in enumerate(lines[1 + POOL_QUESTIONS:], start=2 + POOL_QUESTIONS):
         if line[:3] not in ("M: ", "F: "):
@@ -145,11 +209,15 @@ def read_pool_file(path):
         wordings[line[0]].append(line[3:])
     if len(wordings["M"]) != len(wordings["F"]):
         fail(f"{name}: {len(wordings['M'])} 'M: ' lines but {len(wordings['F'])} 'F: ' lines")
+    if len(wordings["M"]) > MAX_PAIRS:
+        fail(f"{name}: {len(wordings['M'])} gendered pairs, at most {MAX_PAIRS}")
+    if wordings["M"] and number not in HUNDRED_FILES:
+        fail(f"{name}: gendered wordings, but the file is not one of the 100-question tests'")
     for m, f in zip(wordings["M"], wordings["F"]):
         if normalized(m) == normalized(f):
             fail(f"{name}: male and female wordings are the same: {m!r}")
-    return {"file": name, "title": title, "questions": questions,
-            "M": wordings["M"], "F": wordings["F"]}
+    return {"file": name, "number": number, "title": title, "questions": questions,
+            "tiers": tiers, "M": wordings["M"], "F": wordings["F"]}
 
 
 def read_pool():
@@ -162,7 +230,7 @@ def read_pool():
         number = int(match.group(1))
         if not 1 <= number <= POOL_SECTIONS or number in by_number:
             fail(f"{path.name}: number {number} out of 01..{POOL_SECTIONS} or used twice")
-        by_number[number] = read_pool_file(path)
+        by_number[number] = read_pool_file(path, number)
     missing = [n for n in range(1, POOL_SECTIONS + 1) if n not in by_number]
     if missing:
         fail("pool files missing: " + ", ".join(f"{n:02d}" for n in missing))
@@ -207,7 +275,7 @@ def near_duplicates(sections, threshold):
     """Pairs of pool questions that share most of their content words."""
     entries = []
     for s in sections:
-        for n, text in enumerate(s["questions"], start=2):
+        for n, text in enumerate(s["questions"] + s["M"] + s["F"], start=2):
             entries.append((f"{s['file']}:{n}", text, content_words(text)))
     pairs = []
     for i in range(len(entries)):
@@ -222,74 +290,64 @@ def near_duplicates(sections, threshold):
     return pairs
 
 
-# --- Choosing the questions -------------------------------------------------
+# --- Choosing the sections and questions ------------------------------------
 
-def spread_sample(rng, total, count):
-    """count indices of 0..total-1 in rising order, one from each of count
-    equal bands, so that a test keeps the whole mild-to-wild arc."""
-    picks = []
-    for band in range(count):
-        low = band * total // count
-        high = (band + 1) * total // count
-        picks.append(rng.randrange(low, high))
-    return picks
+def index_of(sections, number):
+    return next(i for i, s in enumerate(sections) if s["number"] == number)
 
 
-def choose_hundred(sections):
-    """The sections, order and questions shared by the two 100-question tests,
-    with the positions at which each gendered section takes its wordings."""
-    name, _, section_count, per_section, _ = TESTS[0]
-    rng = random.Random(f"{SEED}:Pur100")
-    gendered = [i for i, s in enumerate(sections) if s["M"]]
-    if len(gendered) > section_count:
-        fail(f"{len(gendered)} pool files hold gendered wordings; the 100-question "
-             f"tests have room for {section_count} sections")
-    others = [i for i in range(len(sections)) if i not in gendered]
-    chosen = gendered + rng.sample(others, section_count - len(gendered))
-    rng.shuffle(chosen)
-    plan = []
-    for i in chosen:
-        picks = spread_sample(rng, POOL_QUESTIONS, per_section)
-        pairs = len(sections[i]["M"])
-        if pairs > per_section:
-            fail(f"{sections[i]['file']}: {pairs} gendered wordings, at most {per_section}")
-        slots = sorted(rng.sample(range(per_section), pairs))
-        plan.append((i, picks, slots))
-    return plan
-
-
-def build_entries(test, sections, hundred_plan):
-    """The test as a list of sections: (title, [questions])."""
-    name, _, section_count, per_section, wording = test
+def choose_sections(test, sections):
+    """The pool indices of a test's sections, in the test's order."""
+    name, _, section_count, _, wording = test
+    core = [index_of(sections, n) for n in CORE_FILES]
     if wording:
-        result = []
-        for i, picks, slots in hundred_plan:
-            s = sections[i]
-            questions = [s["questions"][p] for p in picks]
-            for slot, text in zip(slots, s[wording]):
-                questions[slot] = text
-            result.append((s["title"], questions))
-        return result
-    rng = random.Random(f"{SEED}:{name}")
-    chosen = rng.sample(range(len(sections)), section_count)
+        # Both 100-question tests share one plan, so that they differ only in
+        # the gendered wordings.
+        rng = random.Random(f"{SEED}:Pur100")
+        chosen = [index_of(sections, n) for n in HUNDRED_FILES]
+    else:
+        rng = random.Random(f"{SEED}:{name}")
+        others = [i for i in range(len(sections)) if i not in core]
+        chosen = core + rng.sample(others, section_count - len(core))
+    if len(chosen) != section_count:
+        fail(f"{name}: {len(chosen)} sections chosen, {section_count} needed")
     rng.shuffle(chosen)
-    result = []
-    for i in chosen:
-        s = sections[i]
-        if per_section == POOL_QUESTIONS:
-            picks = list(range(POOL_QUESTIONS))
-        else:
-            picks = spread_sample(rng, POOL_QUESTIONS, per_section)
-        result.append((s["title"], [s["questions"][p] for p in picks]))
-    return result
+    return chosen
+
+
+def section_questions(test, s):
+    """A section's questions in a test: its tiers up to the test's, in file
+    order; in a 100-question test the gendered pairs take the places of the
+    last tier-1 questions."""
+    _, _, _, top_tier, wording = test
+    questions = [q for q, t in zip(s["questions"], s["tiers"]) if t <= top_tier]
+    if wording and s[wording]:
+        pairs = s[wording]
+        questions[len(questions) - len(pairs):] = pairs
+    return questions
+
+
+def build_entries(test, sections):
+    """The test as a list of sections: (title, [questions])."""
+    return [(sections[i]["title"], section_questions(test, sections[i]))
+            for i in choose_sections(test, sections)]
+
+
+def share_wording(where, start, target, total):
+    """Which of a note's three wordings tells truthfully where the note
+    stands, or a failure when it stands too far from its share."""
+    if abs(start - target) > total * NEAR_SHARE:
+        fail(f"no section begins near question {target} of {total}")
+    exact, before, after = where
+    return exact if start == target else before if start < target else after
 
 
 def file_lines(test, entries):
     """The lines of a question file: section lines, note blocks, questions."""
     name = test[0]
     total = sum(len(q) for _, q in entries)
-    opening = list(OPENING_NOTES)
-    opening.append(SAVE_NOTE if total > 100 else HIDDEN_NOTE)
+    opening_notes = list(OPENING_NOTES)
+    opening_notes.append(SAVE_NOTE if total > 100 else HIDDEN_NOTE)
 
     # The section whose first question lies nearest to each share of the test.
     inner = {}
@@ -298,18 +356,20 @@ def file_lines(test, entries):
     for _, questions in entries:
         starts.append(done)
         done += len(questions)
-    for numerator, denominator, lines in INNER_NOTES.get(name, []):
+    for numerator, denominator, where, lines in INNER_NOTES.get(name, []):
         target = total * numerator // denominator
         k = min(range(1, len(entries)), key=lambda j: abs(starts[j] - target))
         if k in inner:
             fail(f"{name}: two inner note blocks at section {k + 1}")
-        inner[k] = [line.format(done=starts[k], left=total - starts[k]) for line in lines]
+        said = share_wording(where, starts[k], target, total)
+        inner[k] = [line.format(Where=said, done=starts[k], left=total - starts[k])
+                    for line in lines]
 
     lines = []
     for k, (title, questions) in enumerate(entries):
         lines.append("> " + title)
         if k == 0:
-            lines.extend(opening)
+            lines.extend(opening_notes)
         elif k in inner:
             lines.extend(inner[k])
         lines.extend(questions)
@@ -364,9 +424,23 @@ def read_back(name, data):
             return sections, notes
 
 
-def check_written(test, data, expected_entries):
-    name, _, section_count, per_section, _ = test
-    nominal = section_count * per_section
+def opening_counts(questions):
+    return collections.Counter(opening(q, OPENING_WORDS) for q in questions)
+
+
+def check_openings(name, questions):
+    ever = sum(opening(q, 3) == HAVE_YOU_EVER for q in questions)
+    if ever > len(questions) * HAVE_YOU_EVER_SHARE:
+        fail(f"{name}: {ever} of {len(questions)} questions open with "
+             f"'{HAVE_YOU_EVER}', at most {HAVE_YOU_EVER_SHARE:.0%}")
+    words, count = opening_counts(questions).most_common(1)[0]
+    if count > OPENING_MAX:
+        fail(f"{name}: {count} questions open with '{words}', at most {OPENING_MAX}")
+
+
+def check_written(test, data, expected_entries, core_titles):
+    name, _, section_count, top_tier, _ = test
+    nominal = section_count * sum(c for t, c in TIER_COUNTS.items() if t <= top_tier)
     if b"\x1a" in data:
         fail(f"{name}: holds a Ctrl-Z")
     if not data.endswith(b"\r\n"):
@@ -393,14 +467,21 @@ def check_written(test, data, expected_entries):
             fail(f"{name}: section {title!r} has {len(qs)} questions")
         if not title or len(title) > TITLE_MAX:
             fail(f"{name}: section title {title!r}")
+    missing = [t for t in core_titles if t not in [title for title, _ in sections]]
+    if missing:
+        fail(f"{name}: lacks the core sections {missing}")
     if len({normalized(q) for q in questions}) != len(questions):
         fail(f"{name}: a question appears twice")
+    check_openings(name, questions)
     if not notes or notes[0][0] != 1 or not 2 <= len(notes[0][1]) <= 3:
         fail(f"{name}: must open with a note block of two or three lines")
     for _, block in notes:
         for line in block:
             if len(line) > NOTE_LINE_MAX:
                 fail(f"{name}: note line longer than {NOTE_LINE_MAX}: {line!r}")
+            if not (line.startswith(NOTE_START) and line.endswith(NOTE_END)):
+                fail(f"{name}: note line {line!r} must begin with {NOTE_START!r} "
+                     f"and end with {NOTE_END!r}")
     if sections != [(t, list(q)) for t, q in expected_entries]:
         fail(f"{name}: does not read back as it was written")
     return len(sections), len(notes)
@@ -422,37 +503,57 @@ def sized_header(text, sizes):
 
 def build():
     sections = read_pool()
-    hundred = choose_hundred(sections)
     files = {}
     for test in TESTS:
-        entries = build_entries(test, sections, hundred)
+        entries = build_entries(test, sections)
         data = "".join(line + "\r\n" for line in file_lines(test, entries)).encode("ascii")
         files[test[0]] = (test, entries, data)
     male = files["Pur100M.tes"][1]
     female = files["Pur100F.tes"][1]
     if [t for t, _ in male] != [t for t, _ in female]:
         fail("the two 100-question tests must have the same sections")
-    return sections, files
+    # The shuffle treats core and other sections alike; make sure the tests
+    # do not all happen to open with a core section.
+    core_titles = [sections[index_of(sections, n)]["title"] for n in CORE_FILES]
+    if all(entries[0][0] in core_titles for _, entries, _ in files.values()):
+        fail("every test opens with a core section; change a seed")
+    return sections, files, core_titles
+
+
+def print_stats(sections, files):
+    def line(label, questions):
+        ever = sum(opening(q, 3) == HAVE_YOU_EVER for q in questions)
+        words, count = opening_counts(questions).most_common(1)[0]
+        print(f"  {label:34} {ever:4}/{len(questions):<5} {ever / len(questions):4.0%}"
+              f"  {count:3}  {words}")
+    print("openings: 'have you ever' share; the most frequent four-word opening")
+    for s in sections:
+        line(s["file"], s["questions"] + s["M"] + s["F"])
+    for name, (_, entries, _) in files.items():
+        line(name, [q for _, qs in entries for q in qs])
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--check", action="store_true",
                         help="verify the shipped files instead of writing them")
+    parser.add_argument("--stats", action="store_true",
+                        help="also print the openings of every pool file and test")
     parser.add_argument("--similar", type=float, metavar="SCORE",
                         help="also list pool questions whose content words overlap "
                              "by at least SCORE (0..1), for a human to judge")
     args = parser.parse_args()
     try:
-        sections, files = build()
+        sections, files, core_titles = build()
         sizes = {}
         for name, (test, entries, data) in files.items():
-            count, blocks = check_written(test, data, entries)
+            count, blocks = check_written(test, data, entries, core_titles)
             sizes[test[1]] = len(data)
             questions = [q for _, qs in entries for q in qs]
             long = sum(len(q) > LONG_QUESTION for q in questions)
             print(f"{name:12} {len(data):7} bytes  {len(questions):5} questions  "
-                  f"{count:2} sections  {blocks} note blocks  {long} over {LONG_QUESTION}")
+                  f"{count:2} sections  {blocks} note blocks  {long} over {LONG_QUESTION}  "
+                  f"opens with {entries[0][0]}")
         header = sized_header(SIZE_HEADER.read_text(), sizes)
         if args.check:
             for name, (_, _, data) in files.items():
@@ -465,9 +566,11 @@ def main():
         else:
             for name, (test, entries, data) in files.items():
                 (OUT_DIR / name).write_bytes(data)
-                check_written(test, (OUT_DIR / name).read_bytes(), entries)
+                check_written(test, (OUT_DIR / name).read_bytes(), entries, core_titles)
             SIZE_HEADER.write_text(header)
             print(f"wrote {len(files)} question files and {SIZE_HEADER.relative_to(ROOT)}")
+        if args.stats:
+            print_stats(sections, files)
         if args.similar is not None:
             for score, a, b in near_duplicates(sections, args.similar):
                 print(f"{score:.2f}  {a[0]}: {a[1]}\n      {b[0]}: {b[1]}")

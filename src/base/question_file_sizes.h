@@ -7,12 +7,12 @@
 
 namespace snm {
 
-constexpr uint32_t SizePur100M = 7087;
-constexpr uint32_t SizePur100F = 7116;
-constexpr uint32_t SizePur200 = 12901;
-constexpr uint32_t SizePur400 = 25703;
-constexpr uint32_t SizePur500 = 32406;
-constexpr uint32_t SizePur1000 = 64240;
-constexpr uint32_t SizePur1500 = 96154;
+constexpr uint32_t SizePur100M = 8119;
+constexpr uint32_t SizePur100F = 8139;
+constexpr uint32_t SizePur200 = 15767;
+constexpr uint32_t SizePur400 = 30632;
+constexpr uint32_t SizePur500 = 38632;
+constexpr uint32_t SizePur1000 = 75182;
+constexpr uint32_t SizePur1500 = 111386;
 
 }  // namespace snm

@@ -202,6 +202,27 @@ TEST(QuestionsFiles, TheFirstEntryOpensWithASectionLineAndANoteBlockOnScreen) {
   }
 }
 
+// A note block reads the same on every row: each of its lines, the first
+// included, opens with "* " and closes with " *". The closing star keeps the
+// line inside the block, since every line holding a "*" continues it.
+TEST(QuestionsFiles, EveryNoteLineOpensAndClosesWithAStar) {
+  for (const auto& f : ShippedFiles) {
+    SCOPED_TRACE(f.name);
+    std::string rest;
+    std::vector<std::string> lines = crLfLines(fileBytes(pathOf(f)), rest);
+    int notes = 0;
+    for (size_t n = 0; n < lines.size(); ++n) {
+      const std::string& line = lines[n];
+      if (line.find('*') == std::string::npos) continue;
+      ++notes;
+      ASSERT_GE(line.size(), 4u) << "line " << n + 1;
+      EXPECT_EQ(line.substr(0, 2), "* ") << "line " << n + 1 << ": " << line;
+      EXPECT_EQ(line.substr(line.size() - 2), " *") << "line " << n + 1 << ": " << line;
+    }
+    EXPECT_GE(notes, 2);
+  }
+}
+
 TEST(QuestionsFiles, TheMaleAndFemaleTestsShareSectionsAndDifferInAFewWordings) {
   ReadBack male = readLikeTheGame(ShippedFiles[0]);
   ReadBack female = readLikeTheGame(ShippedFiles[1]);
