@@ -1,8 +1,13 @@
 # The two commands: `make play` builds and starts the game in build/play,
 # `make test` installs what the tests need, builds and runs every test.
+# `make install` / `make uninstall` (PREFIX, DESTDIR) and `make deb` (a
+# Debian package in build-deb) make it a game like any other.
 # `make bench` builds the benchmarks in build-bench (Release) and runs them.
 BUILD ?= build
 BENCH_BUILD ?= build-bench
+DEB_BUILD ?= build-deb
+PREFIX ?= /usr/local
+DESTDIR ?=
 # The whole suite again with AddressSanitizer and UndefinedBehaviorSanitizer.
 ASAN_BUILD ?= $(BUILD)-asan
 # The libFuzzer targets (clang): `make fuzz` runs each FUZZ_SECONDS, `make
@@ -13,43 +18,109 @@ TEST_FUZZ_SECONDS ?= 10
 QUESTIONS := $(wildcard questions/*.tes)
 DEB_PACKAGES := cmake g++ clang ninja-build pkg-config libgtest-dev libvterm-dev \
                 libbenchmark-dev libclang-rt-14-dev strace util-linux tmux
+# The game itself needs only CMake and a C++ compiler; a Debian package also
+# dpkg-shlibdeps and file. Each entry: the commands that would do, then the
+# Debian package that brings the first.
+GAME_TOOLS := cmake:cmake c++,g++,clang++:g++
+DEB_TOOLS := $(GAME_TOOLS) dpkg-shlibdeps:dpkg-dev file:file
 JOBS ?= $(shell nproc)
 
-.PHONY: all build play test deps bench fuzz test-asan test-fuzz fuzz-build clean
+# Ninja when it is there, else CMake's default generator. A build folder
+# keeps the generator it was made with, so none is named for it again.
+generator = $(shell [ -f $(1)/CMakeCache.txt ] || ! command -v ninja >/dev/null 2>&1 || echo -G Ninja)
+
+# Installs the Debian packages listed in $$missing when run as root;
+# otherwise prints the one apt-get line to run and stops. $(1): who needs them.
+define install_missing
+if [ -n "$$missing" ]; then \
+  if [ "$$(id -u)" = 0 ]; then \
+    echo "Installing:$$missing"; \
+    (apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing) || exit 1; \
+  else \
+    echo "$(1) need these packages. Run:"; \
+    echo "  sudo apt-get install -y$$missing"; \
+    exit 1; \
+  fi; \
+fi
+endef
+
+# The packages of the commands in $(1) (see GAME_TOOLS) that are missing.
+define missing_tools
+missing=""; \
+for entry in $(1); do \
+  found=""; \
+  for command in $$(echo "$${entry%%:*}" | tr , ' '); do \
+    command -v "$$command" >/dev/null 2>&1 && found=yes; \
+  done; \
+  [ -n "$$found" ] || missing="$$missing $${entry#*:}"; \
+done
+endef
+
+.PHONY: all build game play install uninstall deb test deps game-tools deb-tools bench fuzz \
+        test-asan test-fuzz fuzz-build clean
 
 all: build
 
-build:
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+game-tools:
+	@$(call missing_tools,$(GAME_TOOLS)); $(call install_missing,The game's build tools)
+
+deb-tools:
+	@$(call missing_tools,$(DEB_TOOLS)); $(call install_missing,The Debian package's tools)
+
+# Everything configured, the tests too when their packages are there.
+build: game-tools
+	cmake -S . -B $(BUILD) $(call generator,$(BUILD)) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
+
+# The game alone, with its man page and changelog.
+game: game-tools
+	cmake -S . -B $(BUILD) $(call generator,$(BUILD)) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target sinometer docs
 
 # The question files are copied when missing or changed; a hall of fame or a
 # saved game already in the play folder is never touched.
-play: build
+play: game
 	@mkdir -p $(BUILD)/play
 	@for f in $(QUESTIONS); do \
 	  cmp -s "$$f" "$(BUILD)/play/$$(basename $$f)" || cp "$$f" "$(BUILD)/play/"; \
 	done
 	cd $(BUILD)/play && ../sinometer $(ARGS)
 
+# The program in $(DESTDIR)$(PREFIX)/games, the question files in
+# share/games/sinometer, the man page in share/man/man6, the README and the
+# copyright in share/doc/sinometer.
+install: game-tools
+	cmake -S . -B $(BUILD) $(call generator,$(BUILD)) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target sinometer docs
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
+
+uninstall:
+	@[ -f $(BUILD)/uninstall.cmake ] || cmake -S . -B $(BUILD) $(call generator,$(BUILD)) >/dev/null
+	DESTDIR="$(DESTDIR)" cmake -DPREFIX="$(PREFIX)" -P $(BUILD)/uninstall.cmake
+
+# A Debian package of the game, for /usr, in $(DEB_BUILD), built with
+# Debian's hardening flags.
+DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+deb: deb-tools
+	cmake -S . -B $(DEB_BUILD) $(call generator,$(DEB_BUILD)) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_INSTALL_PREFIX=/usr -DSNM_TESTS=OFF \
+	  -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)" >/dev/null
+	cmake --build $(DEB_BUILD) -j $(JOBS)
+	cd $(DEB_BUILD) && cpack -G DEB
+	@echo "Install it with: sudo apt-get install ./$$(ls $(DEB_BUILD)/sinometer_*.deb | tail -1)"
+
 deps:
 	@missing=""; \
 	for p in $(DEB_PACKAGES); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
 	done; \
-	if [ -n "$$missing" ]; then \
-	  if [ "$$(id -u)" = 0 ]; then \
-	    echo "Installing:$$missing"; \
-	    (apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing) || exit 1; \
-	  else \
-	    echo "The tests need these packages. Run:"; \
-	    echo "  sudo apt-get install -y$$missing"; \
-	    exit 1; \
-	  fi; \
-	fi
+	$(call install_missing,The tests)
 
 test: deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSNM_WERROR=ON >/dev/null
+	cmake -S . -B $(BUILD) $(call generator,$(BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSNM_WERROR=ON \
+	  -DSNM_TESTS=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 300
 	@$(MAKE) --no-print-directory test-asan
@@ -63,8 +134,8 @@ SANITIZER_LOGS = $(abspath $(ASAN_BUILD))/sanitizer
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:log_path=$(SANITIZER_LOGS)/asan \
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:log_path=$(SANITIZER_LOGS)/ubsan
 test-asan:
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DSNM_SANITIZE=address,undefined >/dev/null
+	cmake -S . -B $(ASAN_BUILD) $(call generator,$(ASAN_BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DSNM_SANITIZE=address,undefined -DSNM_TESTS=ON >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@rm -rf $(SANITIZER_LOGS) && mkdir -p $(SANITIZER_LOGS)
 	$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) --timeout 300
@@ -76,8 +147,8 @@ test-asan:
 LIBFUZZER_PROBE = echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' | \
   clang++ -x c++ -fsanitize=fuzzer - -o /dev/null >/dev/null 2>&1
 fuzz-build:
-	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DSNM_SANITIZE=address,undefined -DSNM_FUZZ=ON >/dev/null
+	cmake -S . -B $(FUZZ_BUILD) $(call generator,$(FUZZ_BUILD)) -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSNM_SANITIZE=address,undefined -DSNM_FUZZ=ON -DSNM_TESTS=ON >/dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_question_reader fuzz_halloffame \
 	  fuzz_savegame fuzz_input_decoder fuzz_terminal_writer
 
@@ -96,10 +167,10 @@ fuzz: deps
 # in a pseudo-terminal. Not part of `make test`: they print figures and
 # assert nothing.
 bench: deps
-	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DSNM_BENCH=ON -DSNM_TESTS=OFF >/dev/null
+	cmake -S . -B $(BENCH_BUILD) $(call generator,$(BENCH_BUILD)) -DCMAKE_BUILD_TYPE=Release -DSNM_BENCH=ON -DSNM_TESTS=OFF >/dev/null
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target snm_bench pty_bench
 	$(BENCH_BUILD)/bench/snm_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_counters_tabular=true
 	$(BENCH_BUILD)/bench/pty_bench
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(DEB_BUILD)

@@ -1,20 +1,82 @@
-// The program's entry: the terminal is set up, the game runs, and the
-// terminal is restored on every way out before a message or an exit code.
+// The program's entry: the game folder is chosen, the terminal is set up,
+// the game runs, and the terminal is restored on every way out before a
+// message or an exit code.
 #include <cstdio>
 #include <exception>
 #include <string>
 
 #include "console.h"
+#include "folder.h"
 #include "mainloop.h"
 #include "terminal.h"
 
+#ifndef SNM_VERSION
+#define SNM_VERSION "0.0.0"
+#endif
+
+namespace {
+
+// A path as plain text: a folder name may hold any byte, and none of them
+// may reach the terminal as a control code.
+std::string Printable(const std::string& text) {
+  std::string shown = text;
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  return shown;
+}
+
+int PrintHelp() {
+  const snm::GameFolder folder = snm::ChooseGameFolder();
+  const std::string now = folder.path.empty() ? "none: no home folder is known"
+                                              : Printable(folder.path);
+  std::printf(
+      "Usage: sinometer [/notitle]\n"
+      "       sinometer --help | --version\n"
+      "\n"
+      "The Sinometer: a full-screen party purity test for one to nine players at\n"
+      "one keyboard, in a terminal of at least 80 x 25.\n"
+      "\n"
+      "  /notitle   skip the fire intro (exactly so; any other argument plays it)\n"
+      "  --help     show this help and exit\n"
+      "  --version  show the version and exit\n"
+      "\n"
+      "Game folder: the current folder when it holds a question file (Pur*.tes,\n"
+      "in any letter case); otherwise $XDG_DATA_HOME/sinometer, or\n"
+      "~/.local/share/sinometer, created on first use and given the installed\n"
+      "question files it lacks. The hall of fame and saved games live there.\n"
+      "This run would use: %s\n"
+      "\n"
+      "Exit status: 0 after the exit screen; 1 when standard input or output is no\n"
+      "terminal; 255 for Ctrl-C at the exit screen; otherwise the number of the\n"
+      "run-time error: 2 file not found, 3 path not found, 4 too many open files,\n"
+      "5 access denied, 13 a section of more than 255 questions, 100 a damaged\n"
+      "file, 101 disk full, 152 hall of fame locked, 162 any other system error.\n",
+      now.c_str());
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+int PrintVersion() {
+  std::printf("sinometer %s\n", SNM_VERSION);
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace snm;
+  const std::string firstArgument = argc > 1 ? argv[1] : "";
+  if (firstArgument == "--help") return PrintHelp();
+  if (firstArgument == "--version") return PrintVersion();
   if (!HaveTerminal()) {
     std::fprintf(stderr, "sinometer: standard input and output must be a terminal\n");
     return 1;
   }
-  const std::string firstArgument = argc > 1 ? argv[1] : "";
+  try {
+    EnterGameFolder();
+  } catch (const ProgramExit& e) {
+    std::fprintf(stderr, "%s\n", Printable(e.message).c_str());
+    return e.code;
+  }
   int code = 0;
   std::string message;
   {

@@ -65,6 +65,11 @@ std::string TempDir::read(const std::string& name) const {
 
 bool TempDir::exists(const std::string& name) const { return fs::exists(file(name)); }
 
+void UseHome(const std::string& home) {
+  setenv("HOME", home.c_str(), 1);
+  unsetenv("XDG_DATA_HOME");
+}
+
 // --- Session ------------------------------------------------------------------
 
 namespace {
@@ -126,16 +131,17 @@ Session::Session(const SessionOptions& options) : rows_(options.rows), cols_(opt
   if (pid_ < 0) throw std::runtime_error("forkpty failed");
   if (pid_ == 0) {
     if (!options.dir.empty() && chdir(options.dir.c_str()) != 0) _exit(127);
+    UseHome(home_.path());
     for (const auto& [k, v] : options.env) setenv(k.c_str(), v.c_str(), 1);
     if (!options.stdinIsTerminal) {
       int devnull = open("/dev/null", O_RDONLY);
       dup2(devnull, 0);
     }
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(SNM_BINARY));
+    argv.push_back(const_cast<char*>(options.program.c_str()));
     for (const auto& a : options.args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    execv(SNM_BINARY, argv.data());
+    execv(options.program.c_str(), argv.data());
     _exit(127);
   }
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);

@@ -47,11 +47,18 @@ struct TermCell {
   bool bgDefault = false;
 };
 
+// Points HOME at the folder and drops XDG_DATA_HOME, in a child about to
+// start the program: a game started outside a folder of question files
+// makes its own folder under the home, and no test may touch the real one.
+void UseHome(const std::string& home);
+
 struct SessionOptions {
   int rows = 25;
   int cols = 80;
+  std::string program = SNM_BINARY;
   std::vector<std::string> args;  // after the program name
   std::string dir;                // working folder
+  // Set after HOME and XDG_DATA_HOME are pointed at the session's own home.
   std::map<std::string, std::string> env = {{"TERM", "xterm-256color"},
                                             {"COLORTERM", "truecolor"}};
   bool stdinIsTerminal = true;
@@ -98,6 +105,8 @@ class Session {
 
   const std::string& raw() const { return raw_; }
   pid_t pid() const { return pid_; }
+  // The session's HOME, fresh and empty at its start.
+  const TempDir& home() const { return home_; }
 
   // vterm callbacks
   void setCursorVisible(bool v) { cursorVisible_ = v; }
@@ -105,6 +114,7 @@ class Session {
 
  private:
   void feed(const char* bytes, size_t n);
+  TempDir home_;
   int master_ = -1;
   pid_t pid_ = -1;
   int status_ = 0;

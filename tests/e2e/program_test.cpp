@@ -128,7 +128,9 @@ TEST(Program, CtrlCDuringTheGameIsNoAnswerButEndsTheExitScreenWith255) {
 TEST(Program, AFailedFileOperationEndsWithTheRuntimeErrorLineAndCode) {
   TempDir dir;
   // A folder where the hall of fame should be: it is no file, so the title
-  // screen tries to create one and cannot.
+  // screen tries to create one and cannot. The question file makes this
+  // folder the game's.
+  ASSERT_TRUE(dir.copyQuestionFile("Pur100M.tes"));
   std::filesystem::create_directory(dir.file("purity.hof"));
   Session s(InFolder(dir));
   int status = s.waitExit();

@@ -94,6 +94,9 @@ void EndThroughTheExitScreen(Session& s) {
 TEST(TerminalInjection, HallOfFameNamesAndDatesSendOnlyTheProgramsOwnSequences) {
   TempDir dir;
   dir.write("purity.hof", HostileHallOfFame());
+  // A question file of no test makes this folder the game's, and the menu
+  // still has no test to offer, so ESC leaves it.
+  dir.write("PurNone.tes", "");
   Session s(InFolder(dir));
   ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
   s.send("h");

@@ -193,10 +193,12 @@ HangupOutcome HangUpWhen(const TempDir& dir, const std::vector<std::string>& arg
   ws.ws_row = 25;
   ws.ws_col = 80;
   int master = -1;
+  const TempDir home;
   const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
   if (pid < 0) return outcome;
   if (pid == 0) {
     if (chdir(dir.path().c_str()) != 0) _exit(127);
+    UseHome(home.path());
     setenv("TERM", "xterm-256color", 1);
     std::vector<char*> argv{const_cast<char*>(SNM_BINARY)};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));

@@ -1,0 +1,292 @@
+// Which folder the real program keeps its files in, decided once at start,
+// and the two arguments that need no terminal: --help and --version.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <regex>
+#include <sstream>
+
+#include "harness.h"
+
+namespace fs = std::filesystem;
+
+namespace e2e {
+namespace {
+
+const std::vector<std::string> ShippedFiles = {"Pur100M.tes", "Pur100F.tes", "Pur200.tes", "Pur400.tes",
+                                               "Pur500.tes",  "Pur1000.tes", "Pur1500.tes"};
+
+// The program laid out as an install lays it out, under a fresh prefix: so
+// it has to find its question files from its own folder.
+class StagedInstall {
+ public:
+  StagedInstall() {
+    const fs::path prefix = root_.path();
+    fs::create_directories(prefix / SNM_PROGRAM_DIR);
+    fs::copy_file(SNM_BINARY, program());
+    fs::create_directories(questions());
+    for (const std::string& name : ShippedFiles)
+      fs::copy_file(fs::path(SNM_QUESTIONS_DIR) / name, questions() / name);
+  }
+  std::string program() const { return (fs::path(root_.path()) / SNM_PROGRAM_DIR / "sinometer").string(); }
+  fs::path questions() const { return fs::path(root_.path()) / SNM_INSTALLED_QUESTIONS_DIR; }
+
+ private:
+  TempDir root_;
+};
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> Listing(const fs::path& folder) {
+  std::vector<std::string> names;
+  if (!fs::is_directory(folder)) return names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The seven tests of the menu, each shown as available.
+void ExpectAllSevenAvailable(Session& s) {
+  ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
+  s.send(keys::Enter);
+  ASSERT_TRUE(s.waitForText(2, "Please select test to run:")) << s.screenText();
+  for (int row = 5; row <= 11; ++row)
+    EXPECT_EQ(s.rowText(row).substr(38, 10), "       Yes") << s.screenText();
+}
+
+struct FolderCase {
+  const char* name;
+  std::optional<std::string> dataHome;  // XDG_DATA_HOME: unset, or this, with {tmp} replaced
+  const char* expected;                 // the game folder, below {home} or {tmp}
+};
+
+std::string Expand(std::string text, const std::string& home, const std::string& tmp) {
+  for (auto [key, value] : std::map<std::string, std::string>{{"{home}", home}, {"{tmp}", tmp}})
+    if (size_t at = text.find(key); at != std::string::npos) text.replace(at, key.size(), value);
+  return text;
+}
+
+// From an empty folder the player's own folder is made and given every
+// installed question file; the folder the game was started in stays empty.
+TEST(GameFolder, FromAnEmptyFolderTheUsersFolderIsCreatedAndFilled) {
+  const FolderCase cases[] = {
+      {"XDG_DATA_HOME unset", std::nullopt, "{home}/.local/share/sinometer"},
+      {"XDG_DATA_HOME empty", "", "{home}/.local/share/sinometer"},
+      {"XDG_DATA_HOME relative, so no base folder", "data", "{home}/.local/share/sinometer"},
+      {"XDG_DATA_HOME set, not there yet", "{tmp}/data/home", "{tmp}/data/home/sinometer"},
+  };
+  const StagedInstall install;
+  for (const FolderCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir empty, tmp;
+    SessionOptions o;
+    o.program = install.program();
+    o.dir = empty.path();
+    o.args = {"/notitle"};
+    if (c.dataHome) o.env["XDG_DATA_HOME"] = Expand(*c.dataHome, "", tmp.path());
+    Session s(o);
+    ExpectAllSevenAvailable(s);
+    const fs::path folder = Expand(c.expected, s.home().path(), tmp.path());
+    EXPECT_TRUE(fs::exists(folder / "purity.hof"));
+    for (const std::string& name : ShippedFiles)
+      EXPECT_EQ(ReadAll(folder / name), ReadAll(install.questions() / name)) << name;
+    EXPECT_EQ(Listing(empty.path()), std::vector<std::string>{}) << "the start folder is left alone";
+    if (std::string(c.expected).rfind("{tmp}", 0) == 0) {
+      EXPECT_FALSE(fs::exists(fs::path(s.home().path()) / ".local")) << "no folder under HOME";
+    }
+  }
+}
+
+// A folder with a question file, in any letter case, is the game folder as
+// it is: nothing is made elsewhere.
+TEST(GameFolder, ACurrentFolderWithAQuestionFileIsUsedAsItIs) {
+  const StagedInstall install;
+  TempDir dir;
+  fs::copy_file(install.questions() / "Pur200.tes", fs::path(dir.path()) / "pUR200.TES");
+  SessionOptions o;
+  o.program = install.program();
+  o.dir = dir.path();
+  o.args = {"/notitle"};
+  Session s(o);
+  ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
+  s.send(keys::Enter);
+  ASSERT_TRUE(s.waitForText(2, "Please select test to run:")) << s.screenText();
+  EXPECT_EQ(s.rowText(7).substr(38, 10), "       Yes") << s.screenText();
+  EXPECT_EQ(s.rowText(6).substr(38, 15), "    Not On Disk") << "nothing was copied in";
+  EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"pUR200.TES", "purity.hof"}));
+  EXPECT_EQ(Listing(s.home().path()), std::vector<std::string>{}) << "no folder under HOME";
+}
+
+// On a later start only what is missing is copied: a changed question file,
+// the hall of fame and a saved game stay as they are; a file there in
+// another letter case counts as there.
+TEST(GameFolder, OnlyMissingQuestionFilesAreCopiedAgain) {
+  const StagedInstall install;
+  TempDir empty, data;
+  const fs::path folder = fs::path(data.path()) / "sinometer";
+  fs::create_directories(folder);
+  const std::string changed = "a question of my own\r\n";
+  const std::string hallOfFame(3720, '\0');
+  const std::string savedGame = "not looked at before the menu";
+  std::ofstream(folder / "Pur400.tes", std::ios::binary) << changed;
+  std::ofstream(folder / "PUR500.TES", std::ios::binary) << changed;
+  std::ofstream(folder / "purity.hof", std::ios::binary) << hallOfFame;
+  std::ofstream(folder / "Pur200.sav", std::ios::binary) << savedGame;
+
+  SessionOptions o;
+  o.program = install.program();
+  o.dir = empty.path();
+  o.args = {"/notitle"};
+  o.env["XDG_DATA_HOME"] = data.path();
+  Session s(o);
+  ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
+  EXPECT_EQ(ReadAll(folder / "Pur400.tes"), changed);
+  EXPECT_EQ(ReadAll(folder / "PUR500.TES"), changed);
+  EXPECT_FALSE(fs::exists(folder / "Pur500.tes"));
+  EXPECT_EQ(ReadAll(folder / "purity.hof"), hallOfFame);
+  EXPECT_EQ(ReadAll(folder / "Pur200.sav"), savedGame);
+  for (const char* name : {"Pur100M.tes", "Pur100F.tes", "Pur200.tes", "Pur1000.tes", "Pur1500.tes"})
+    EXPECT_EQ(ReadAll(folder / name), ReadAll(install.questions() / name)) << name;
+}
+
+// A game folder that cannot be made stops the program before the terminal
+// is touched, with the run-time error line and its number.
+TEST(GameFolder, AFolderThatCannotBeCreatedStopsWithTheRuntimeError) {
+  struct Case {
+    const char* name;
+    bool needsNonRoot;
+    int code;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a file where a folder has to go", false, 3, "path not found"},
+      {"a parent without write permission", true, 5, "access denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsNonRoot && geteuid() == 0) continue;  // root writes anywhere
+    TempDir empty, data;
+    fs::path dataHome = fs::path(data.path()) / "share";
+    if (c.code == 3) {
+      std::ofstream(dataHome) << "in the way";
+    } else {
+      fs::create_directories(dataHome);
+      fs::permissions(dataHome, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    SessionOptions o;
+    o.dir = empty.path();
+    o.args = {"/notitle"};
+    o.env["XDG_DATA_HOME"] = dataHome.string();
+    Session s(o);
+    const int status = s.waitExit();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), c.code);
+    EXPECT_EQ(s.raw(), "Runtime error " + std::to_string(c.code) + ": cannot create " +
+                           (dataHome / "sinometer").string() + ": " + c.reason + "\r\n");
+  }
+}
+
+// The program with pipes for its input and output: no terminal at all.
+struct Plain {
+  int status = -1;
+  std::string out, err;
+};
+
+Plain RunWithoutTerminal(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
+  Plain result;
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) return result;
+  const TempDir home;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    const int devnull = open("/dev/null", O_RDONLY);
+    dup2(devnull, 0);
+    close(out[0]);
+    close(err[0]);
+    UseHome(home.path());
+    for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+    std::vector<char*> argv{const_cast<char*>(SNM_BINARY)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(SNM_BINARY, argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  // The outputs are small: the standard output is read to its end first.
+  for (auto [fd, text] : {std::pair{out[0], &result.out}, std::pair{err[0], &result.err}}) {
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) text->append(buffer, static_cast<size_t>(n));
+    close(fd);
+  }
+  waitpid(pid, &result.status, 0);
+  return result;
+}
+
+TEST(ProgramArguments, VersionAndHelpNeedNoTerminal) {
+  TempDir data;
+  const std::string folder = data.path() + "/sinometer";
+  const Plain version = RunWithoutTerminal({"--version"}, {});
+  ASSERT_TRUE(WIFEXITED(version.status));
+  EXPECT_EQ(WEXITSTATUS(version.status), 0);
+  EXPECT_EQ(version.out, std::string("sinometer ") + SNM_VERSION + "\n");
+  EXPECT_TRUE(std::regex_match(version.out, std::regex("sinometer [0-9]+\\.[0-9]+\\.[0-9]+\n")));
+  EXPECT_EQ(version.err, "");
+
+  const Plain help = RunWithoutTerminal({"--help", "ignored"}, {{"XDG_DATA_HOME", data.path()}});
+  ASSERT_TRUE(WIFEXITED(help.status));
+  EXPECT_EQ(WEXITSTATUS(help.status), 0);
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(help.out.rfind("Usage: sinometer [/notitle]\n", 0), 0u) << help.out;
+  for (const char* part : {"/notitle", "Pur*.tes", "$XDG_DATA_HOME/sinometer", "Exit status",
+                           "3 path not found", "162 any other system error"})
+    EXPECT_NE(help.out.find(part), std::string::npos) << part;
+  EXPECT_NE(help.out.find("This run would use: " + folder + "\n"), std::string::npos) << help.out;
+  EXPECT_FALSE(fs::exists(folder)) << "--help makes no folder";
+  std::istringstream lines(help.out);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LE(line.size(), 79u) << line;
+    for (unsigned char c : line) EXPECT_TRUE(c >= 32 && c < 127) << "byte " << int(c) << " in " << line;
+  }
+}
+
+// A folder name is shown as text: no byte of it reaches the terminal as a
+// control code.
+TEST(ProgramArguments, HelpShowsAFolderNameWithoutItsControlBytes) {
+  const Plain help = RunWithoutTerminal({"--help"}, {{"XDG_DATA_HOME", "/tmp/a\x1b[2Jb\x07"}});
+  EXPECT_EQ(WEXITSTATUS(help.status), 0);
+  EXPECT_EQ(help.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(help.out.find('\x07'), std::string::npos);
+  EXPECT_NE(help.out.find("This run would use: /tmp/a?[2Jb?/sinometer\n"), std::string::npos) << help.out;
+}
+
+// Only the two words exactly so: anything else keeps its old meaning, so
+// without a terminal the program refuses to start.
+TEST(ProgramArguments, OtherArgumentsStillNeedATerminal) {
+  for (const char* argument : {"--HELP", "-h", "--version=1", "/notitle", "help"}) {
+    SCOPED_TRACE(argument);
+    const Plain run = RunWithoutTerminal({argument}, {});
+    ASSERT_TRUE(WIFEXITED(run.status));
+    EXPECT_EQ(WEXITSTATUS(run.status), 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "sinometer: standard input and output must be a terminal\n");
+  }
+}
+
+}  // namespace
+}  // namespace e2e
