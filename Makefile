@@ -24,6 +24,8 @@ DEB_PACKAGES := cmake g++ clang ninja-build pkg-config libgtest-dev libvterm-dev
 GAME_TOOLS := cmake:cmake c++,g++,clang++:g++
 DEB_TOOLS := $(GAME_TOOLS) dpkg-shlibdeps:dpkg-dev file:file
 JOBS ?= $(shell nproc)
+# CMake's own makes (when there is no Ninja) need not say where they are.
+MAKEFLAGS += --no-print-directory
 
 # Ninja when it is there, else CMake's default generator. A build folder
 # keeps the generator it was made with, so none is named for it again.
