@@ -7,7 +7,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include "console.h"
@@ -263,6 +265,112 @@ void CloseRecordFile(RecordFile& file) {
 
 // --- Whole-file replacement ---------------------------------------------------
 
+namespace {
+
+// The temporary file of a replacement under way, for a signal handler that
+// ends the program in its middle. The path is complete before the flag is
+// set, and the flag is cleared before the path changes, so the handler never
+// reads a path half written. A name that does not fit could not be created
+// anyway: one name of a folder has at most 255 bytes.
+constexpr size_t TempPathRoom = 512;
+char g_tempPath[TempPathRoom];
+volatile sig_atomic_t g_tempPathSet = 0;
+
+void NoteFileBeingWritten(const std::string& path) {
+  g_tempPathSet = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  std::memcpy(g_tempPath, path.c_str(), path.size() + 1);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g_tempPathSet = 1;
+}
+
+void ForgetFileBeingWritten() {
+  g_tempPathSet = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+// "." + name + "." + process id + "." + attempt + ".tmp": the pid says whose
+// it is, the attempt number keeps two writes of one program apart.
+std::string TempNameOf(const std::string& target, int attempt) {
+  return "." + target + "." + std::to_string(::getpid()) + "." + std::to_string(attempt) + ".tmp";
+}
+
+constexpr const char* TempSuffix = ".tmp";
+
+// The process id in a temporary name of `target` (letter case aside), or 0
+// when the name is none.
+long WriterOfTempName(const std::string& target, const char* entry) {
+  std::string name = entry;
+  const size_t suffix = std::strlen(TempSuffix);
+  if (name.size() < 1 + suffix || name[0] != '.' ||
+      name.compare(name.size() - suffix, suffix, TempSuffix) != 0)
+    return 0;
+  std::string rest = name.substr(1, name.size() - 1 - suffix);  // name.pid.attempt
+  long numbers[2] = {0, 0};  // attempt, then pid
+  for (long& number : numbers) {
+    const size_t dot = rest.rfind('.');
+    if (dot == std::string::npos || dot + 1 == rest.size() || rest.size() - dot > 11) return 0;
+    number = 0;
+    for (size_t i = dot + 1; i < rest.size(); ++i) {
+      if (rest[i] < '0' || rest[i] > '9') return 0;
+      number = number * 10 + (rest[i] - '0');
+    }
+    rest.resize(dot);
+  }
+  const long pid = numbers[1];
+  if (pid <= 0 || !SameIgnoringCase(rest, target.c_str())) return 0;
+  return pid;
+}
+
+// Before this moment the system was not running: a file last written
+// earlier is from before a restart, whatever its process id now names.
+time_t BootTime() {
+  timespec now{}, up{};
+  if (::clock_gettime(CLOCK_REALTIME, &now) != 0 || ::clock_gettime(CLOCK_BOOTTIME, &up) != 0)
+    return 0;
+  return now.tv_sec - up.tv_sec;
+}
+
+// Whether the temporary file of that writer may still be written to: its
+// process runs (one of another user answers EPERM). This program writes one
+// file at a time, so a file under its own id is a leftover of an earlier
+// program that had the same id.
+bool WriterMayBeRunning(long pid, const struct stat& st, time_t bootTime) {
+  if (pid == static_cast<long>(::getpid())) return false;
+  if (bootTime > 0 && st.st_mtime < bootTime) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+// Removes the temporary files of `target` that no running writer will
+// rename. Only ordinary files go: anything else under such a name was not
+// made by a write and is left for ReplaceFile to refuse.
+void RemoveStaleTempFiles(const std::string& target) {
+  DIR* dir = ::opendir(".");
+  if (!dir) return;
+  const time_t bootTime = BootTime();
+  while (dirent* entry = ::readdir(dir)) {
+    const long pid = WriterOfTempName(target, entry->d_name);
+    if (pid == 0) continue;
+    struct stat st;
+    if (::lstat(entry->d_name, &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (WriterMayBeRunning(pid, st, bootTime)) continue;
+    ::unlink(entry->d_name);  // another game may have removed it first
+  }
+  ::closedir(dir);
+}
+
+[[noreturn]] void NotAnOrdinaryFile(const std::string& action, const std::string& name) {
+  RunError(ErrAccessDenied, "cannot " + action + " " + name + ": access denied (not an ordinary file)");
+}
+
+}  // namespace
+
+void RemoveFileBeingWritten() {
+  if (!g_tempPathSet) return;
+  ::unlink(g_tempPath);
+  g_tempPathSet = 0;
+}
+
 void ReplaceFile(const std::string& name, const void* data, size_t size) {
   std::string target = ResolveName(name);
   mode_t mode = 0644;
@@ -271,8 +379,7 @@ void ReplaceFile(const std::string& name, const void* data, size_t size) {
     if (S_ISDIR(st.st_mode)) RunErrorFromErrno(EISDIR, "write", name);
     // A FIFO, a device or a socket in the file's place is no file to
     // replace: refused as a directory is, and left as it is.
-    if (!S_ISREG(st.st_mode))
-      RunError(ErrAccessDenied, "cannot write " + name + ": access denied (not an ordinary file)");
+    if (!S_ISREG(st.st_mode)) NotAnOrdinaryFile("write", name);
     mode = st.st_mode & 07777;
     // A rename would replace even a read-only file: refuse as an ordinary
     // write would.
@@ -283,12 +390,27 @@ void ReplaceFile(const std::string& name, const void* data, size_t size) {
     RunErrorFromErrno(errno, "write", name);
   }
 
+  RemoveStaleTempFiles(target);
+
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = "." + target + "." + std::to_string(::getpid()) + "." + std::to_string(attempt) + ".tmp";
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0 && errno != EEXIST) RunErrorFromErrno(errno, "write", name);
+    temp = TempNameOf(target, attempt);
+    if (temp.size() >= TempPathRoom) RunErrorFromErrno(ENAMETOOLONG, "write", name);
+    // Noted before it exists, so that no moment is left in which a signal
+    // could end the program with the file made but unknown to the handler.
+    NoteFileBeingWritten(temp);
+    // Never through a link: O_EXCL refuses any name that exists.
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0) break;
+    const int e = errno;
+    ForgetFileBeingWritten();
+    if (e != EEXIST) RunErrorFromErrno(e, "write", name);
+    // An ordinary file there has been made since the leftovers were
+    // removed: the next number is tried. Anything else was put there, and is
+    // refused as it is in the lock file's place.
+    struct stat there;
+    if (::lstat(temp.c_str(), &there) == 0 && !S_ISREG(there.st_mode)) NotAnOrdinaryFile("write", name);
   }
   if (fd < 0) RunErrorFromErrno(EEXIST, "write", name);
   ::fchmod(fd, mode);
@@ -299,8 +421,10 @@ void ReplaceFile(const std::string& name, const void* data, size_t size) {
   if (e == 0 && ::rename(temp.c_str(), target.c_str()) != 0) e = errno;
   if (e != 0) {
     ::unlink(temp.c_str());
+    ForgetFileBeingWritten();
     WriteFailed(e, name);
   }
+  ForgetFileBeingWritten();
   // Make the rename itself durable.
   int dirFd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd >= 0) {
@@ -339,8 +463,24 @@ bool LockFile(FileLock& lock, const std::string& name, int timeoutMs) {
   // Opened for reading only: the lock needs no more, so a lock file made by
   // another user serves everyone who can read it. Without blocking, so that
   // a FIFO in its place cannot hang the open.
-  int fd = ::open(ResolveName(name).c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
-  if (fd < 0) RunErrorFromErrno(errno, "lock", name);
+  // Never through a link, which could make a file outside the folder.
+  int fd = ::open(ResolveName(name).c_str(),
+                  O_RDONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK, 0644);
+  if (fd < 0) {
+    if (errno == ELOOP) NotAnOrdinaryFile("lock", name);
+    RunErrorFromErrno(errno, "lock", name);
+  }
+  // A FIFO or a device opens (without blocking), but is no lock file.
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    const int e = errno;
+    ::close(fd);
+    RunErrorFromErrno(e, "lock", name);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    NotAnOrdinaryFile("lock", name);
+  }
   const long long deadline = MonotonicMs() + (timeoutMs > 0 ? timeoutMs : 0);
   for (;;) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {

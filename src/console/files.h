@@ -105,8 +105,16 @@ void CloseRecordFile(RecordFile& file);
 // which is synced, closed and renamed over the name. An existing file that
 // cannot be opened for writing stops with 5 first, since a rename would
 // ignore its own permission. A failure removes the temporary file, leaves the
-// old file as it was and stops the program.
+// old file as it was and stops the program. A link or anything but an
+// ordinary file where the temporary file would go stops with 5 and nothing is
+// made. Temporary files of the same name that a game which has died in the
+// middle of a write left behind (killed outright, or the power lost) are
+// removed first; those of a writer still running are left alone.
 void ReplaceFile(const std::string& name, const void* data, size_t size);
+
+// For a signal handler that ends the program: removes the temporary file of
+// a ReplaceFile under way, if there is one. Async-signal-safe.
+void RemoveFileBeingWritten();
 
 // An exclusive lock that every program working in the current directory
 // respects: the kernel's lock (flock) on a lock file of its own. The lock
@@ -126,7 +134,9 @@ struct FileLock {
 // Opens the lock file (created when missing) and takes the lock, trying
 // again every few milliseconds for at most timeoutMs. Returns false when
 // another program held the lock all that time. A lock file that cannot be
-// opened stops the program like any other file ("cannot lock ...").
+// opened stops the program like any other file ("cannot lock ..."); so does
+// a link or anything but an ordinary file in its place (5), and nothing is
+// made: a link is never followed to create a file somewhere else.
 bool LockFile(FileLock& lock, const std::string& name, int timeoutMs);
 // Releases the lock; nothing happens when none is held.
 void UnlockFile(FileLock& lock);

@@ -27,6 +27,8 @@ class MemoryDisplay : public Display {
   // that many frames before it sees a scripted key).
   void holdKeysForPolls(int polls) { heldPolls_ = polls; }
   size_t keysLeft() const { return script_.size(); }
+  // Drops the keys not read yet, typed for a prompt that was not shown.
+  void dropKeys() { script_.clear(); }
 
   void present(ScreenModel& screen) override;
   bool pollKeys(int timeoutMs, std::deque<Key>& queue) override;

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "console.h"
+#include "files.h"
 
 namespace snm {
 
@@ -94,6 +95,7 @@ void SetHandler(int sig, void (*handler)(int)) {
 // --- The handlers ---------------------------------------------------------------
 
 void OnFatalSignal(int sig) {
+  RemoveFileBeingWritten();  // the temporary file of a write under way would stay behind
   RestoreFromHandler();
   g_active = 0;
   SetHandler(sig, SIG_DFL);

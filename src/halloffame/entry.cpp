@@ -16,6 +16,11 @@ constexpr const char* FameCongratulation =
 constexpr const char* ShameCongratulation =
     "Congratulations (?).  You are one of the ten least pure people!";
 constexpr const char* NamePrompt = "Please enter your name for all prosperity (15 char max): ";
+// Shown on the row below the name when other games' entries, written while
+// the name was typed, have left no place for this one.
+constexpr const char* LostPlaceNotice =
+    "Another game's results came first: this one no longer makes the list.";
+static_assert(std::char_traits<char>::length(LostPlaceNotice) < 80, "one row");
 // Typing starts right after the prompt.
 constexpr int NameColumn = 58;
 static_assert(std::char_traits<char>::length(NamePrompt) + 1 == NameColumn);
@@ -45,6 +50,14 @@ void reloadHallOfFame(HofFile& hof) {
 }
 
 void enterList(HofList list, double purity, int16_t testSize, HofFile& hof) {
+  const int table = hofTableOf(testSize);
+  // The list was judged on the hall of fame as it stood when the results
+  // began; other games in the folder may have pushed this result out since.
+  // A player whose result no longer ranks is not asked for a name.
+  if (table >= 1) {
+    reloadHallOfFame(hof);
+    if (!hofEntryQualifies(hof.tables[table], list, purity)) return;
+  }
   ShowCursor();
   SetTextColor(LightGray);
   WriteText(list == HofList::Fame ? FameCongratulation : ShameCongratulation);
@@ -62,7 +75,13 @@ void enterList(HofList list, double purity, int16_t testSize, HofFile& hof) {
   HideCursor();
   Date today = GetDate();
   HofEntry entry{name, purity, hofDateText(today.year, today.month, today.day)};
-  recordHofEntry(hof, hofTableOf(testSize), list, entry);
+  if (!recordHofEntry(hof, table, list, entry) && table >= 1) {
+    // Pushed out while the name was typed.
+    SetTextColor(LightGray);
+    WriteText(LostPlaceNotice);
+    NewLine();
+    SetTextColor(Green);
+  }
 }
 
 }  // namespace
@@ -96,8 +115,8 @@ bool hofEntryQualifies(const HofTable& table, HofList list, double score) {
   return list == HofList::Fame ? score > bar : score < bar;
 }
 
-void recordHofEntry(HofFile& hof, int table, HofList list, const HofEntry& entry) {
-  if (table < 1 || table > HofTableCount) return;
+bool recordHofEntry(HofFile& hof, int table, HofList list, const HofEntry& entry) {
+  if (table < 1 || table > HofTableCount) return false;
   // Another game in the same folder may have written entries while this
   // player typed a name: the file is read again under the lock, so those
   // entries stay and this one is compared with them.
@@ -106,11 +125,13 @@ void recordHofEntry(HofFile& hof, int table, HofList list, const HofEntry& entry
     RunError(ErrLockTimeout,
              "cannot lock " + std::string(HofLockName) + ": another game holds the hall of fame");
   reloadHallOfFame(hof);
-  if (hofEntryQualifies(hof.tables[table], list, entry.score)) {
+  const bool entered = hofEntryQualifies(hof.tables[table], list, entry.score);
+  if (entered) {
     placeHofEntry(hof.tables[table], list, entry);
     writeHallOfFame(hof);
   }
   UnlockFile(lock);
+  return entered;
 }
 
 void enterFameList(double purity, int16_t testSize, HofFile& hof) {

@@ -68,7 +68,10 @@ void readHallOfFame(HofFile& hof);
 
 // Enter a qualified result: congratulate, take the name, date it, put it in
 // slot 10 (or 20), sort, and write the whole file back; hof is left holding
-// the file as it now stands.
+// the file as it now stands. The file is read again first: a result that
+// other games have pushed out of the list since it was loaded is not
+// congratulated, and nothing is shown. One pushed out while the name was
+// typed gets a line saying that another game's results came first.
 void enterFameList(double purity, int16_t testSize, HofFile& hof);
 void enterShameList(double purity, int16_t testSize, HofFile& hof);
 
@@ -95,8 +98,9 @@ void writeHallOfFame(const HofFile& hof);
 // as the table now stands (FameList strictly above slot 10, ShameList
 // strictly below slot 20), and the whole file is written back. hof is left
 // holding the table as it now stands on disk, with the entry when it went
-// in. A table number outside 1..6 changes and writes nothing.
-void recordHofEntry(HofFile& hof, int table, HofList list, const HofEntry& entry);
+// in. Returns whether it went in. A table number outside 1..6 changes and
+// writes nothing.
+bool recordHofEntry(HofFile& hof, int table, HofList list, const HofEntry& entry);
 // Whether a score would enter the list of the table as it stands.
 bool hofEntryQualifies(const HofTable& table, HofList list, double score);
 

@@ -71,17 +71,19 @@ void enterResult(MemoryDisplay& display, HofFile& hof, double score, const std::
   const HofTable& table = hof.tables[hofTableOf(reliability::RaceTestSize)];
   const bool fame = hofEntryQualifies(table, HofList::Fame, score);
   const bool shame = hofEntryQualifies(table, HofList::Shame, score);
-  if (fame) {
+  // The name is typed ahead; a list that other games filled meanwhile asks
+  // for none, and the name is dropped.
+  auto enter = [&](void (*operation)(double, int16_t, HofFile&)) {
     display.type(name + "\r");
-    enterFameList(score, reliability::RaceTestSize, hof);
-    ++entries;
-  }
+    operation(score, reliability::RaceTestSize, hof);
+    if (display.keysLeft() == 0)
+      ++entries;
+    else
+      display.dropKeys();
+  };
+  if (fame) enter(enterFameList);
   NewLine();
-  if (shame) {
-    display.type(name + "\r");
-    enterShameList(score, reliability::RaceTestSize, hof);
-    ++entries;
-  }
+  if (shame) enter(enterShameList);
   NewLine();
 }
 

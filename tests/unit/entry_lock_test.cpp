@@ -1,7 +1,9 @@
 // The write-back shared by games in one folder: under the lock the file is
 // read again, so entries another game wrote while this player typed a name
 // stay, and this entry goes in only if it still beats the list as it now
-// stands. "Another game" is a second HofFile loaded from the same file.
+// stands. It is read again before the congratulation too, so a result
+// already pushed out is not asked for a name. "Another game" is a second
+// HofFile loaded from the same file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -119,6 +121,12 @@ TEST(HofLock, AnEntryThatNoLongerRanksIsNotWritten) {
     EXPECT_EQ(present, c.entered) << c.title;
     if (!c.entered) {
       EXPECT_EQ(ReadFileBytes(HofFileName), before) << c.title << ": not rewritten";
+      // The file is read again before the congratulation: no name is asked.
+      EXPECT_EQ(RowTrimmed(1), "") << c.title;
+      EXPECT_EQ(display.keysLeft(), 5u) << c.title;
+    } else {
+      EXPECT_EQ(RowTrimmed(1).rfind("Congratulations (?).  You are one of the ten ", 0), 0u)
+          << c.title;
     }
     EXPECT_EQ(Bytes(mine), ReadFileBytes(HofFileName))
         << c.title << ": later players are compared with the table as it stands";

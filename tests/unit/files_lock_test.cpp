@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -20,6 +21,7 @@ namespace {
 using testing::FolderNames;
 using testing::ReadFileBytes;
 using testing::ScopedTempDir;
+using testing::StopOf;
 using testing::WriteFileBytes;
 
 // Whether someone else could take the lock now.
@@ -107,6 +109,46 @@ TEST(ConsoleLock, ALockFileThatCannotBeOpenedStopsTheProgram) {
           << e.message;
     }
     EXPECT_EQ(lock.fd, -1) << c.name;
+  }
+}
+
+TEST(ConsoleLock, ALinkOrAnythingButAnOrdinaryFileInItsPlaceStopsWith5AndMakesNothing) {
+  const std::filesystem::path outside =
+      std::filesystem::temp_directory_path() / ("snm-lock-outside-" + std::to_string(::getpid()));
+  struct Case {
+    const char* what;
+    void (*plant)(const std::string& outside);
+    bool outsideExists;  // the link's target is a file of its own
+  };
+  const Case cases[] = {
+      {"a link to a file that does not exist",
+       [](const std::string& to) { ::symlink(to.c_str(), "game.lock"); }, false},
+      {"a link to a file outside the folder",
+       [](const std::string& to) {
+         WriteFileBytes(to, "theirs");
+         ::symlink(to.c_str(), "game.lock");
+       },
+       true},
+      {"a FIFO", [](const std::string&) { ::mkfifo("game.lock", 0644); }, false},
+  };
+  for (const Case& c : cases) {
+    ScopedTempDir dir;
+    std::filesystem::remove(outside);
+    c.plant(outside.string());
+    const std::vector<std::string> before = FolderNames();
+    FileLock lock;
+    const ProgramExit stop = StopOf([&] { LockFile(lock, "game.lock", 0); });
+    EXPECT_EQ(stop.code, ErrAccessDenied) << c.what;
+    EXPECT_EQ(stop.message, "Runtime error 5: cannot lock game.lock: access denied (not an ordinary file)")
+        << c.what;
+    EXPECT_EQ(lock.fd, -1) << c.what;
+    EXPECT_EQ(FolderNames(), before) << c.what << ": nothing made in the folder";
+    if (c.outsideExists)
+      EXPECT_EQ(ReadFileBytes(outside.string()), "theirs") << c.what;
+    else
+      EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(outside)))
+          << c.what << ": nothing made outside it";
+    std::filesystem::remove(outside);
   }
 }
 

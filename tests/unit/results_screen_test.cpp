@@ -282,6 +282,77 @@ TEST_F(ResultsScreen, TheSecondPlayerIsComparedWithTheListHoldingTheFirst) {
   }
 }
 
+TEST_F(ResultsScreen, AResultThatAnotherGamePushedOutIsNotAskedForAName) {
+  const std::string FameLine = "Congratulations (?).  You are one of the ten purist people!";
+  const std::string ShameLine = "Congratulations (?).  You are one of the ten least pure people!";
+  const std::string Prompt = "Please enter your name for all prosperity (15 char max): ";
+  const std::string Notice =
+      "Another game's results came first: this one no longer makes the list.";
+  struct Case {
+    const char* what;
+    size_t atWait;  // when the other game writes: 0 is the opening key
+    bool fillFame, fillShame;
+    const char* keys;
+    std::vector<Piece> rows;  // from row 10 on
+    const char* fameSlot1;
+    const char* shameSlot11;
+  };
+  const Case cases[] = {
+      {"out of the FameList before the results were shown", 0, true, false, "xSam\r",
+       {{10, 1, "", Green},
+        {11, 1, ShameLine, LightGray},
+        {12, 1, Prompt, LightGray},
+        {12, 58, "Sam", Green},
+        {13, 1, "", Green},
+        {14, 1, HallPrompt, Green}},
+       "O0", "Sam"},
+      {"out of both lists", 0, true, true, "x",
+       {{10, 1, "", Green}, {11, 1, "", Green}, {12, 1, HallPrompt, Green}}, "O0", "U0"},
+      {"out of the FameList while the name was typed", 1, true, false, "xAnn\rSam\r",
+       {{10, 1, FameLine, LightGray},
+        {11, 1, Prompt, LightGray},
+        {11, 58, "Ann", Green},
+        {12, 1, Notice, LightGray},
+        {13, 1, "", Green},
+        {14, 1, ShameLine, LightGray},
+        {15, 58, "Sam", Green},
+        {16, 1, "", Green},
+        {17, 1, HallPrompt, Green}},
+       "O0", "Sam"},
+  };
+  for (const Case& c : cases) {
+    createHallOfFame();
+    resetRunState(rs);
+    display_.waits.clear();
+    // The other game enters ten results better than 50 in each list it fills.
+    display_.duringWait = [&c](size_t n) {
+      if (n != c.atWait) return;
+      HofFile other = ReadHallOfFame();
+      for (int i = 0; i < 10; ++i) {
+        if (c.fillFame)
+          recordHofEntry(other, 1, HofList::Fame, HofEntry{"O" + std::to_string(i), 69.0 - i, "3/6/24"});
+        if (c.fillShame)
+          recordHofEntry(other, 1, HofList::Shame, HofEntry{"U" + std::to_string(i), 31.0 + i, "3/6/24"});
+      }
+    };
+    finishTest(100, {100}, {{50}});  // 50.00: both lists of a blank table
+    display_.type(c.keys);
+    run();
+    display_.duringWait = nullptr;
+    EXPECT_EQ(display_.keysLeft(), 0u) << c.what;
+    for (const Piece& p : c.rows) {
+      if (p.text.empty())
+        EXPECT_EQ(RowTrimmed(p.row), "") << c.what << ", row " << p.row;
+      else
+        EXPECT_TRUE(PieceShown(p)) << c.what;
+    }
+    const HofTable& t = ReadHallOfFame().tables[1];
+    EXPECT_EQ(hofName(t, 1), c.fameSlot1) << c.what;
+    EXPECT_EQ(hofName(t, 11), c.shameSlot11) << c.what;
+    for (int slot = 1; slot <= 10; ++slot) EXPECT_NE(hofName(t, slot), "Ann") << c.what;
+  }
+}
+
 TEST_F(ResultsScreen, EachPlayerGetsTheBreakdownAndThePromptsFollowUnderIt) {
   setBars(2, 100, 0);
   // The question file held only 8 of the 200 questions: the rest count as NO

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,10 @@ namespace snm::testing {
 class SnapshotDisplay : public MemoryDisplay {
  public:
   bool pollKeys(int timeoutMs, std::deque<Key>& queue) override {
-    if (timeoutMs != 0) waits.push_back(Screen());
+    if (timeoutMs != 0) {
+      waits.push_back(Screen());
+      if (duringWait) duringWait(waits.size() - 1);
+    }
     return MemoryDisplay::pollKeys(timeoutMs, queue);
   }
   // Puts the screen of the n-th key wait (from 0) back, to be read with
@@ -28,6 +32,9 @@ class SnapshotDisplay : public MemoryDisplay {
   void showWait(size_t n) { Screen() = waits.at(n); }
 
   std::vector<ScreenModel> waits;
+  // Runs at the n-th key wait (from 0), before the key is taken: what
+  // another game in the folder does meanwhile.
+  std::function<void(size_t n)> duringWait;
 };
 
 // The hall of fame as the file holds it now.
