@@ -138,10 +138,11 @@ Session::Session(const SessionOptions& options) : rows_(options.rows), cols_(opt
       dup2(devnull, 0);
     }
     std::vector<char*> argv;
+    for (const auto& w : options.wrapper) argv.push_back(const_cast<char*>(w.c_str()));
     argv.push_back(const_cast<char*>(options.program.c_str()));
     for (const auto& a : options.args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    execv(options.program.c_str(), argv.data());
+    execv(argv[0], argv.data());
     _exit(127);
   }
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);

@@ -62,6 +62,9 @@ struct SessionOptions {
   std::map<std::string, std::string> env = {{"TERM", "xterm-256color"},
                                             {"COLORTERM", "truecolor"}};
   bool stdinIsTerminal = true;
+  // A program with its arguments that runs the game (a tracer): the game's
+  // path and arguments follow them.
+  std::vector<std::string> wrapper;
 };
 
 class Session {

@@ -2,7 +2,8 @@
 // the file whole: the old one or the new one, never a mix or a part. The
 // driver runs under strace, which kills it with SIGKILL on entry to one
 // system call of the write, one run for each system call the write makes.
-// A killed game's lock dies with it: the next game takes it at once.
+// A killed game's lock dies with it: the next game takes it at once. A
+// temporary file that a kill leaves behind is removed by the next write.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -125,7 +126,7 @@ TEST(ReliabilityKilled, AWriteKilledAtAnySystemCallLeavesTheOldOrTheNewFile) {
     ASSERT_NE(fresh, old) << c.what << ": the step changes the file";
     ASSERT_GT(calls.size(), 5u) << c.what;
 
-    int oldKept = 0, newWritten = 0, torn = 0, tempLeft = 0, staleLocks = 0;
+    int oldKept = 0, newWritten = 0, torn = 0, tempLeft = 0, tempRemoved = 0, staleLocks = 0;
     for (const Call& call : calls) {
       const std::string where =
           std::string(c.what) + ", killed at " + call.name + " #" + std::to_string(call.nth);
@@ -151,7 +152,16 @@ TEST(ReliabilityKilled, AWriteKilledAtAnySystemCallLeavesTheOldOrTheNewFile) {
         ADD_FAILURE() << where << ": the file is neither the old nor the new one (" << now.size()
                       << " bytes)";
       }
-      if (HasTemporaryFile(run.path())) ++tempLeft;
+      if (HasTemporaryFile(run.path())) {
+        ++tempLeft;
+        // The next write of the file removes what the killed game left.
+        const Outcome next = RunDriver({c.step}, run.path());
+        EXPECT_EQ(next.exitCode, 0) << where << ", written again: " << next.err;
+        if (HasTemporaryFile(run.path()))
+          ADD_FAILURE() << where << ": the next write left the killed game's temporary file";
+        else
+          ++tempRemoved;
+      }
       if (!LockIsFree(run.at("purity.hof.lock"))) {
         ++staleLocks;
         ADD_FAILURE() << where << ": the lock outlived the killed game";
@@ -162,7 +172,8 @@ TEST(ReliabilityKilled, AWriteKilledAtAnySystemCallLeavesTheOldOrTheNewFile) {
     std::cout << "[figure] killed mid-write, " << c.what << ": " << calls.size()
               << " system calls, each killed once: old file " << oldKept << ", new file "
               << newWritten << ", torn " << torn << "; temporary file left by " << tempLeft
-              << " kills; stale locks " << staleLocks << std::endl;
+              << " kills, removed by the next write after " << tempRemoved
+              << "; stale locks " << staleLocks << std::endl;
   }
 }
 
