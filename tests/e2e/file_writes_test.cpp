@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "game_steps.h"
 #include "harness.h"
 
 namespace e2e {
@@ -39,16 +40,7 @@ std::vector<std::string> TemporaryFiles(const TempDir& dir) {
 
 // From the title to question 1 of the test with that digit, one player.
 void ToFirstQuestion(Session& s, const std::string& digit) {
-  ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
-  s.send(keys::Enter);
-  ASSERT_TRUE(s.waitForText(2, "Please select test to run:")) << s.screenText();
-  s.send(digit);
-  ASSERT_NE(s.waitForTextAnywhere("Entered for your answer? (Y/N)"), 0) << s.screenText();
-  s.send("n");
-  ASSERT_NE(s.waitForTextAnywhere("How many people"), 0) << s.screenText();
-  s.send("1");
-  ASSERT_NE(s.waitForTextAnywhere("customized keys"), 0) << s.screenText();
-  s.send("n");
+  StartTest(s, digit, "1");
   ASSERT_NE(s.waitForFirstQuestion(), 0) << s.screenText();
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game_steps.h"
 #include "harness.h"
 
 namespace e2e {
@@ -66,21 +67,6 @@ SessionOptions Options(const TempDir& dir, std::vector<std::string> args = {"/no
   o.dir = dir.path();
   o.args = std::move(args);
   return o;
-}
-
-void StartTest(Session& s, const std::string& digit, const std::string& players) {
-  ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
-  s.send(keys::Enter);
-  ASSERT_TRUE(s.waitForText(2, "Please select test to run:")) << s.screenText();
-  s.send(digit);
-  ASSERT_NE(s.waitForTextAnywhere("Entered for your answer? (Y/N)"), 0) << s.screenText();
-  s.send("n");
-  if (!players.empty()) {
-    ASSERT_NE(s.waitForTextAnywhere("How many people"), 0) << s.screenText();
-    s.send(players);
-  }
-  ASSERT_NE(s.waitForTextAnywhere("customized keys"), 0) << s.screenText();
-  s.send("n");
 }
 
 TEST(Game, TwoPlayersFinishThe200QuestionTestAndEnterTheHallOfFame) {

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "game_steps.h"
 #include "harness.h"
 
 namespace e2e {
@@ -36,16 +37,7 @@ void ExpectTerminalRestored(Session& s) {
 
 // Returns the row on which question 1 stands, below the test's notes.
 int FromTitleToFirstQuestion(Session& s, const std::string& testDigit) {
-  EXPECT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
-  s.send(keys::Enter);
-  EXPECT_TRUE(s.waitForText(2, "Please select test to run:")) << s.screenText();
-  s.send(testDigit);
-  EXPECT_NE(s.waitForTextAnywhere("Entered for your answer? (Y/N)"), 0) << s.screenText();
-  s.send("n");
-  EXPECT_NE(s.waitForTextAnywhere("How many people"), 0) << s.screenText();
-  s.send("1");
-  EXPECT_NE(s.waitForTextAnywhere("customized keys"), 0) << s.screenText();
-  s.send("n");
+  StartTest(s, testDigit, "1");
   int row = s.waitForFirstQuestion();
   EXPECT_NE(row, 0) << s.screenText();
   return row;
