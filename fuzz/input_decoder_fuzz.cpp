@@ -46,11 +46,15 @@ std::deque<Key> DecodeInPieces(const uint8_t* data, size_t size,
   return keys;
 }
 
-void CheckKeys(const std::deque<Key>& keys, size_t size) {
+void CheckKeys(const std::deque<Key>& keys, const uint8_t* data, size_t size) {
+  bool multiByteCharacters = false;
+  for (size_t i = 0; i < size; ++i) multiByteCharacters |= data[i] >= 0xC2;
   FUZZ_CHECK(keys.size() <= size, "more keys than bytes");
   for (const Key& k : keys) {
     if (k.extended())
-      FUZZ_CHECK(k.scan != 0, "an extended key without a scan code");
+      // Scan code 0 stands for a character that code page 437 lacks, which
+      // only a character of UTF-8's lead bytes gives.
+      FUZZ_CHECK(k.scan != 0 || multiByteCharacters, "an extended key without a scan code");
     else
       FUZZ_CHECK(k.scan == 0, "a character key with a scan code");
   }
@@ -94,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckFirstKey(data, size);
 
   const std::deque<Key> whole = DecodeInPieces(data, size, {});
-  CheckKeys(whole, size);
+  CheckKeys(whole, data, size);
   CheckPlainText(data, size, whole);
 
   const std::deque<Key> single = DecodeInPieces(data, size, {1});
@@ -121,6 +125,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     decoder.expire(keys);
     FUZZ_CHECK(!decoder.holding(), "bytes are still held after they expired");
   }
-  CheckKeys(keys, size);
+  CheckKeys(keys, data, size);
   return 0;
 }

@@ -107,6 +107,8 @@ write("input_decoder", "function-keys.txt",
       b"\x1bOP\x1bOQ\x1b[1;2R\x1b[[A\x1b[[E\x1b[15~\x1b[21~\x1b[23~\x1b[24;5~\x1b[11~")
 write("input_decoder", "alt-and-escape.txt", b"\x1ba\x1b1\x1bZ\x1b\x1b[A\x1b\x1b\x1b")
 write("input_decoder", "utf8.txt", "é ü ░ ─ € 😀".encode() + b"\xc3\x28\xe2\x82")
+write("input_decoder", "modifiers-and-answers.txt",
+      b"\x1b[1;3B\x1b[6;5~\x1b[1;7P\x1b[23;2~\x1bOb\x1b[28^\x1b\x1b[0n\x1b[0nx\x1b[3n\x1b[1;5\x1b[0n")
 
 # --- terminal writer: operation scripts (see terminal_writer_fuzz.cpp) ----------
 

@@ -88,7 +88,7 @@ std::string_view Cp437Utf8(uint8_t byte) {
 
 int UnicodeToCp437(char32_t character) {
   if (character >= 0x20 && character < 0x7F) return static_cast<int>(character);
-  for (int b = 128; b < 256; ++b)
+  for (int b = 127; b < 256; ++b)
     if (Cp437ToUnicode[b] == character) return b;
   return -1;
 }

@@ -16,8 +16,10 @@ extern const char32_t Cp437ToUnicode[256];
 std::string_view Cp437Utf8(uint8_t byte);
 
 // The CP437 byte for a character typed at a UTF-8 terminal, or -1 when code
-// page 437 has none. Only the bytes 128..255 are reverse-mapped: a typed
-// character never turns into a control byte (U+2190 is not ESC).
+// page 437 has none. Only the bytes 127..255 are reverse-mapped: a typed
+// character never turns into a control byte (U+2190 is not ESC), while the
+// house of byte 127 is a character like any other (a terminal's DEL key
+// sends the byte itself, which is Backspace).
 int UnicodeToCp437(char32_t character);
 
 }  // namespace snm

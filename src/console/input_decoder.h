@@ -2,10 +2,12 @@
 // UTF-8 to its code page 437 byte, the escape sequences of xterm, VT220, rxvt
 // and the Linux console to the two characters 0 and the PC scan code.
 //
-// The decoder is pure: it does no input or output and knows no clock. The
-// caller feeds it what it read, takes the whole keys, and when bytes are
-// held (a lone ESC or a sequence cut short) and nothing more arrives within
-// EscapeTimeoutMs it calls expire(), which settles them.
+// The decoder is pure: it does no input or output and reads no clock. The
+// caller feeds it what it read with the time it was read, takes the whole
+// keys, and when bytes are held (a lone ESC, a sequence cut short) and
+// nothing more has arrived by settleAtMs() it calls expire(), which settles
+// them. An answer to the status query is taken out wherever it arrives and
+// never joins a key.
 #pragma once
 
 #include <cstddef>
@@ -16,15 +18,21 @@
 
 namespace snm {
 
-// How long an ESC waits for the rest of a sequence before it counts as the
-// Escape key alone.
+// How long a lone ESC waits, from its own arrival, for more bytes before it
+// counts as the Escape key alone: a terminal sends a key's sequence in one
+// piece, so more time would only slow the Escape key.
 constexpr int EscapeTimeoutMs = 25;
+// How long a sequence that has begun (ESC [, ESC O, a character's first
+// UTF-8 bytes) waits for its end, from its first byte: over a laggy link a
+// key can arrive in pieces, and its tail must not become typed keys.
+// Terminal multiplexers wait about as long.
+constexpr int SequenceTimeoutMs = 500;
 
 enum class DecodeOutcome {
-  NeedMore,  // the bytes so far begin a key; wait for more
-  Key,       // a whole key of `length` bytes
-  Dropped,   // `length` bytes that give no key (an unknown sequence, a
-             // character code page 437 lacks)
+  NeedMore,      // the bytes so far begin a key; wait for more
+  Key,           // a whole key of `length` bytes
+  Dropped,       // `length` bytes that give no key (an unknown sequence)
+  StatusAnswer,  // the terminal's answer to the status query (ESC [ 0 n)
 };
 
 struct DecodeResult {
@@ -44,18 +52,25 @@ DecodeResult DecodeFirstKey(const uint8_t* bytes, size_t count, bool noMoreInput
 
 class InputDecoder {
  public:
-  // Appends what was read and moves every whole key to the queue; a partial
-  // key stays held. Returns how many keys were appended.
-  int feed(const uint8_t* bytes, size_t count, std::deque<Key>& queue);
+  // Appends what was read at nowMs (milliseconds on the caller's clock) and
+  // moves every whole key to the queue; a partial key stays held. Returns
+  // how many keys were appended.
+  int feed(const uint8_t* bytes, size_t count, std::deque<Key>& queue, int64_t nowMs = 0);
   // Bytes are held that wait for the rest of a key (or the rest of a cut
   // sequence is still being dropped).
   bool holding() const { return heldLength_ > 0 || droppingRest_; }
+  // While holding: when the held bytes are to be settled if nothing more
+  // arrives (EscapeTimeoutMs after a lone ESC, SequenceTimeoutMs after the
+  // first byte of a sequence).
+  int64_t settleAtMs() const;
   // Nothing more came in time: settles the held bytes. Returns how many keys
   // were appended.
   int expire(std::deque<Key>& queue);
+  // The answers to the status query fed since the last call.
+  int takeStatusAnswers();
 
  private:
-  int drain(bool noMoreInput, std::deque<Key>& queue);
+  int drain(bool noMoreInput, std::deque<Key>& queue, int64_t nowMs);
 
   // No key is longer than this; a longer would-be sequence is cut and
   // dropped, so a stream of garbage cannot grow the buffer.
@@ -63,6 +78,9 @@ class InputDecoder {
   uint8_t held_[HeldCapacity] = {};
   size_t heldLength_ = 0;
   bool droppingRest_ = false;
+  int64_t heldSinceMs_ = 0;  // when the first of the held bytes arrived
+  size_t newBytes_ = 0;      // of the held bytes, those the last feed added
+  int statusAnswers_ = 0;
 };
 
 }  // namespace snm

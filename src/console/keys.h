@@ -28,5 +28,13 @@ constexpr uint8_t ScanDelete = 83;
 constexpr uint8_t ScanF11 = 133;
 constexpr uint8_t ScanF12 = 134;
 constexpr uint8_t ScanAlt1 = 120;  // Alt-1..Alt-9, Alt-0 are 120..129
+constexpr uint8_t ScanShiftF1 = 84;  // Shift-F1..F10 are 84..93
+constexpr uint8_t ScanCtrlF1 = 94;   // Ctrl-F1..F10 are 94..103
+constexpr uint8_t ScanAltF1 = 104;   // Alt-F1..F10 are 104..113
+// A character typed that code page 437 lacks (the euro sign, an emoji):
+// on a PC every key is a key, so it counts at a prompt that takes any key,
+// and since no prompt wants the character 0 it is never stored or taken for
+// an answer.
+constexpr uint8_t ScanForeignCharacter = 0;
 
 }  // namespace snm

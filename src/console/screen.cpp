@@ -66,13 +66,12 @@ void LineDown() {
 }
 
 // Ctrl-Break without the program's handler: "^C", a line end, exit 255.
+// They are written once the terminal is restored, on the screen the player
+// goes back to: the alternate screen is thrown away.
 [[noreturn]] void BreakExit() {
   g_keys.clear();
   g_scanPending = false;
-  WriteText("^C");
-  NewLine();
-  PresentScreen();
-  throw ProgramExit{255, ""};
+  throw ProgramExit{255, "^C"};
 }
 
 void CheckBreak() {
@@ -295,7 +294,7 @@ std::string ReadLine(int maxLength) {
     Key k = NextWholeKey();
     if (k.extended()) continue;  // cursor and function keys do not edit here
     if (k.ch == KeyEnter) break;
-    if (k.ch == KeyBackspace || k.ch == 127) {
+    if (k.ch == KeyBackspace) {
       if (!line.empty()) {
         line.pop_back();
         EraseTypedCharacter();

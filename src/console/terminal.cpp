@@ -10,11 +10,17 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "keys.h"
 #include "terminal_mode.h"
 
 namespace snm {
 
 bool HaveTerminal() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
+
+bool TerminalCanShowScreen() {
+  const char* term = std::getenv("TERM");
+  return term == nullptr || std::string(term) != "dumb";
+}
 
 TerminalDisplay::TerminalDisplay() : pacer_(*this, TerminalStatus()) {}
 
@@ -104,6 +110,12 @@ void TerminalDisplay::bell() { writeAll("\a"); }
 bool TerminalDisplay::wait(Clock::time_point deadline) {
   input_.waitUntil(deadline, pending_);
   takeResize();
+  // At the notice for a too small window, Ctrl-C is the way out (it says
+  // so): the keys are otherwise held for the game, which may not see them
+  // for a long time. It ends the program as Ctrl-C does at the exit screen.
+  if (TerminalTooSmall(caps_))
+    for (const Key& k : pending_)
+      if (k == Key{KeyCtrlC, 0}) throw ProgramExit{255, "^C"};
   return TakeInterruptNote();
 }
 

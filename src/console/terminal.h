@@ -17,6 +17,9 @@ namespace snm {
 
 // Whether standard input and output are both terminals.
 bool HaveTerminal();
+// Whether the terminal's type can show the screen: TERM=dumb (an editor's
+// shell window, a bare console) places no cursor and shows no colour.
+bool TerminalCanShowScreen();
 
 class TerminalDisplay : public Display, private PacedTerminal {
  public:

@@ -24,6 +24,11 @@ int PollTimeout(TerminalInput::Clock::time_point until) {
   return static_cast<int>(std::min<long long>((left + 999) / 1000, Longest));
 }
 
+// The decoder's times: milliseconds on the steady clock.
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(TerminalInput::Clock::now().time_since_epoch()).count();
+}
+
 }  // namespace
 
 void TerminalGone() {
@@ -32,7 +37,7 @@ void TerminalGone() {
 }
 
 TerminalInput::Clock::time_point TerminalInput::settleTime() const {
-  return heldSince_ + std::chrono::milliseconds(EscapeTimeoutMs);
+  return Clock::time_point(std::chrono::milliseconds(decoder_.settleAtMs()));
 }
 
 InputWait TerminalInput::waitUntil(Clock::time_point deadline, std::deque<Key>& queue) {
@@ -42,13 +47,14 @@ InputWait TerminalInput::waitUntil(Clock::time_point deadline, std::deque<Key>& 
     if (decoder_.holding()) until = std::min(until, settleTime());
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {WakeFd(), POLLIN, 0}};
     const int ready = poll(fds, WakeFd() >= 0 ? 2 : 1, PollTimeout(until));
+    const bool signalled = ready < 0 && errno == EINTR;  // a handler ran; its note may need a look
     if (ready > 0 && (fds[1].revents & POLLIN)) {
       DrainWake();
       result.noted = true;
     }
     if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) read(queue, result);
-    if (decoder_.holding() && Clock::now() >= settleTime()) result.keys += decoder_.expire(queue);
-    if (ready < 0 && errno == EINTR) result.noted = true;  // a handler ran; its note may need a look
+    if (decoder_.holding() && NowMs() >= decoder_.settleAtMs()) result.keys += decoder_.expire(queue);
+    if (signalled) result.noted = true;
     if (result.keys > 0 || result.answered || result.noted) return result;
     if (deadline != Forever && Clock::now() >= deadline) return result;
   }
@@ -59,25 +65,11 @@ void TerminalInput::read(std::deque<Key>& queue, InputWait& result) {
   if (n == 0) TerminalGone();
   if (n < 0 && errno != EINTR && errno != EAGAIN) TerminalGone();  // EIO after a hangup
   if (n <= 0) return;
-  if (noteStatusAnswers(buffer_, static_cast<size_t>(n))) result.answered = true;
-  result.keys += decoder_.feed(buffer_, static_cast<size_t>(n), queue);
-  heldSince_ = Clock::now();  // a held sequence waits from its last byte
-}
-
-bool TerminalInput::noteStatusAnswers(const uint8_t* bytes, size_t count) {
-  // Matched across reads: the answer may come cut in two.
-  bool answered = false;
-  for (size_t i = 0; i < count; ++i) {
-    if (bytes[i] == static_cast<uint8_t>(StatusAnswer[answerMatched_])) {
-      if (++answerMatched_ < sizeof StatusAnswer - 1) continue;
-      answerMatched_ = 0;
-      TerminalStatus().noteAnswered();
-      answered = true;
-    } else {
-      answerMatched_ = bytes[i] == static_cast<uint8_t>(StatusAnswer[0]) ? 1 : 0;
-    }
+  result.keys += decoder_.feed(buffer_, static_cast<size_t>(n), queue, NowMs());
+  if (decoder_.takeStatusAnswers() > 0) {
+    TerminalStatus().noteAnswered();
+    result.answered = true;
   }
-  return answered;
 }
 
 }  // namespace snm

@@ -37,12 +37,10 @@ class TerminalInput {
  private:
   // Reads what the terminal sent into the decoder.
   void read(std::deque<Key>& queue, InputWait& result);
-  bool noteStatusAnswers(const uint8_t* bytes, size_t count);
+  // When the decoder's held bytes are to be settled.
   Clock::time_point settleTime() const;
 
   InputDecoder decoder_;
-  Clock::time_point heldSince_{};  // when the decoder began holding bytes
-  size_t answerMatched_ = 0;       // bytes of a status answer matched so far
   uint8_t buffer_[4096] = {};
 };
 

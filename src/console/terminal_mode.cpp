@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include "console.h"
 #include "files.h"
@@ -32,10 +33,22 @@ volatile sig_atomic_t g_resized = 0;      // SIGWINCH, or continued after a stop
 volatile sig_atomic_t g_interrupted = 0;  // SIGINT while it is not swallowed
 int g_wakePipe[2] = {-1, -1};
 
-// The signals after which the program cannot go on: the terminal is restored
-// and the signal raised again with its default action, so the exit status
-// shows it.
-constexpr int FatalSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+// Every signal whose default action ends the program (SIGINT and SIGPIPE
+// aside, which are taken otherwise): the terminal is restored and the signal
+// raised again with its default action, so the exit status shows it. The
+// real-time signals, which end the program too, follow in ForEachFatalSignal.
+constexpr int FatalSignals[] = {
+    // Those that end it,
+    SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT,
+    // and those that end it with a core file (SIGXCPU: a `ulimit -t` limit).
+    SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ,
+};
+
+template <typename F>
+void ForEachFatalSignal(F f) {
+  for (int sig : FatalSignals) f(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) f(sig);
+}
 
 // --- Async-signal-safe helpers ------------------------------------------------
 
@@ -57,22 +70,38 @@ void Wake() {
   }
 }
 
+int64_t MonotonicNs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);  // the steady clock's own
+  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 // An answer still on its way when the program ends or stops would reach the
-// shell as typed text: it is waited for, a little, and dropped; briefly only
-// when the terminal has not answered before, as it may never answer.
+// shell as typed text: it is waited for, as long as the intro's pacing would
+// wait for it, and dropped. Whatever else arrives meanwhile is dropped with
+// it; the program is leaving.
 void DropOpenStatusAnswer() {
   if (!g_status.open.load()) return;
   g_status.open.store(false);
-  char sink[256];
-  const int tries = g_status.terminalAnswers.load() ? 5 : 1;  // 100 ms, or 20 ms
-  for (int i = 0; i < tries; ++i) {
+  const int patienceMs = g_status.terminalAnswers.load() ? StatusWaitMs : FirstStatusWaitMs;
+  const int64_t until = g_status.askedAtNs.load() + static_cast<int64_t>(patienceMs) * 1000000;
+  // The answer ends in 0 n or 3 n; its first bytes may already have been
+  // read by the program.
+  char previous = 0;
+  for (;;) {
+    const int64_t left = until - MonotonicNs();
+    if (left <= 0) return;
     pollfd p{STDIN_FILENO, POLLIN, 0};
-    int ready = poll(&p, 1, 20);
+    const int ready = poll(&p, 1, static_cast<int>((left + 999999) / 1000000));
     if (ready < 0 && errno != EINTR) return;
     if (ready <= 0) continue;
-    ssize_t n = ::read(STDIN_FILENO, sink, sizeof sink);
+    char sink[256];
+    const ssize_t n = ::read(STDIN_FILENO, sink, sizeof sink);
     if (n <= 0) return;
-    if (std::memchr(sink, 'n', static_cast<size_t>(n))) return;  // the answer's last byte
+    for (ssize_t i = 0; i < n; ++i) {
+      if (sink[i] == 'n' && (previous == '0' || previous == '3')) return;
+      previous = sink[i];
+    }
   }
 }
 
@@ -111,8 +140,8 @@ void TakeTerminalAgain() {
   Wake();
 }
 
-// Stopped from outside (Ctrl-Z reads as a key): the terminal is given back
-// for the time being and taken again when the process goes on.
+// Stopped by Ctrl-Z or from outside: the terminal is given back for the
+// time being and taken again when the process goes on.
 void OnSuspend(int) {
   int savedErrno = errno;
   RestoreFromHandler();
@@ -168,9 +197,15 @@ void EnterTerminalMode() {
   // Output: sent as it stands; the writer places the cursor itself.
   g_rawTermios.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   g_rawTermios.c_cflag |= CS8;
-  // Local: no echo, no line editing, no signals from keys (Ctrl-C reads as
-  // 3, Ctrl-Z as 26), no literal-next.
-  g_rawTermios.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  // Local: no echo, no line editing, no literal-next. Of the keys that send
+  // signals only Ctrl-Z keeps its own (it suspends, as in every terminal
+  // program): Ctrl-C reads as 3 and Ctrl-\ as 28, and the queues are not
+  // flushed when Ctrl-Z stops the program, so no frame is cut off and no
+  // typed-ahead key is lost.
+  g_rawTermios.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+  g_rawTermios.c_lflag |= ISIG | NOFLSH;
+  g_rawTermios.c_cc[VINTR] = _POSIX_VDISABLE;
+  g_rawTermios.c_cc[VQUIT] = _POSIX_VDISABLE;
   g_rawTermios.c_cc[VMIN] = 1;
   g_rawTermios.c_cc[VTIME] = 0;
 
@@ -178,7 +213,7 @@ void EnterTerminalMode() {
 
   // The handlers come first, so that no signal can leave the terminal in
   // raw mode. Typed-ahead keys are kept (TCSANOW does not flush input).
-  for (int sig : FatalSignals) SetHandler(sig, OnFatalSignal);
+  ForEachFatalSignal([](int sig) { SetHandler(sig, OnFatalSignal); });
   SetHandler(SIGTSTP, OnSuspend);
   SetHandler(SIGCONT, OnContinue);
   SetHandler(SIGWINCH, OnResize);
@@ -200,7 +235,7 @@ void LeaveTerminalMode() {
     SignalSafeWrite(LeaveSequence, sizeof LeaveSequence - 1);  // errors ignored: the terminal may be gone
     tcsetattr(STDIN_FILENO, TCSADRAIN, &g_savedTermios);
   }
-  for (int sig : FatalSignals) SetHandler(sig, SIG_DFL);
+  ForEachFatalSignal([](int sig) { SetHandler(sig, SIG_DFL); });
   SetHandler(SIGTSTP, SIG_DFL);
   SetHandler(SIGCONT, SIG_DFL);
   SetHandler(SIGWINCH, SIG_DFL);

@@ -40,7 +40,6 @@ static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int64_t>::is
               "a signal handler reads the status query's state");
 
 inline constexpr char StatusQuery[] = "\x1b[5n";
-inline constexpr char StatusAnswer[] = "\x1b[0n";
 // A terminal that has answered before is waited for this long after a
 // query at most, so that an answer lost on the way cannot stop the fire.
 constexpr int StatusWaitMs = 2000;

@@ -369,10 +369,14 @@ struct Frame {
     out.append("\x1b[?7l");
     resetPen();
     setPen(WireOfPc(w.caps.depth, 7), black, true, false);
-    out.append("\x1b[2J\x1b[H");
-    std::string notice = SmallTerminalNotice(w.caps.columns, w.caps.rows);
-    if (static_cast<int>(notice.size()) > w.caps.columns) notice.resize(static_cast<size_t>(w.caps.columns));
-    out.append(notice);
+    out.append("\x1b[2J");
+    const std::vector<std::string> notice = SmallTerminalNotice(w.caps.columns, w.caps.rows);
+    for (size_t row = 0; row < notice.size(); ++row) {
+      out.append("\x1b[");
+      out.append(std::to_string(row + 1));
+      out.append("H");
+      out.append(notice[row]);
+    }
     out.append("\x1b[?25l");
     w.cursorShown = false;
     w.cursorVisibilityKnown = true;
@@ -502,9 +506,64 @@ bool TerminalTooSmall(const TerminalCaps& caps) {
   return caps.rows < MinimumRows || caps.columns < MinimumColumns;
 }
 
-std::string SmallTerminalNotice(int columns, int rows) {
-  return "Please make the window at least " + std::to_string(MinimumColumns) + " x " +
-         std::to_string(MinimumRows) + " (now " + std::to_string(columns) + " x " + std::to_string(rows) + ").";
+namespace {
+
+// Words wrapped to the width at blanks; a word that is wider is cut, and a
+// group of words (such as "80 x 25") is kept whole where it fits.
+std::vector<std::string> Wrap(const std::vector<std::string>& groups, size_t width) {
+  std::vector<std::string> words;
+  for (const std::string& group : groups) {
+    if (group.size() <= width || group.find(' ') == std::string::npos) {
+      words.push_back(group);
+      continue;
+    }
+    for (size_t at = 0; at < group.size();) {
+      size_t blank = group.find(' ', at);
+      if (blank == std::string::npos) blank = group.size();
+      words.push_back(group.substr(at, blank - at));
+      at = blank + 1;
+    }
+  }
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::string word : words) {
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      lines.push_back(line);
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    while (line.size() + word.size() > width) {
+      const size_t room = width - line.size();
+      line += word.substr(0, room);
+      word.erase(0, room);
+      lines.push_back(line);
+      line.clear();
+    }
+    line += word;
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> SmallTerminalNotice(int columns, int rows) {
+  if (columns <= 0 || rows <= 0) return {};
+  const std::string needed = std::to_string(MinimumColumns) + " x " + std::to_string(MinimumRows);
+  const std::string now = "(now " + std::to_string(columns) + " x " + std::to_string(rows) + "),";
+  // The first form that fits: the whole sentence, a short one, the way out.
+  const std::vector<std::vector<std::string>> forms = {
+      {"Please", "make", "the", "window", "at", "least", needed, now, "or", "press", "Ctrl-C", "to", "quit."},
+      {"Too", "small;", needed, "needed.", "Ctrl-C", "quits."},
+      {"Ctrl-C", "quits."},
+  };
+  std::vector<std::string> lines;
+  for (const std::vector<std::string>& form : forms) {
+    lines = Wrap(form, static_cast<size_t>(columns));
+    if (lines.size() <= static_cast<size_t>(rows)) return lines;
+  }
+  lines.resize(static_cast<size_t>(rows));
+  return lines;
 }
 
 int AnsiOfPcColor(int pc) {

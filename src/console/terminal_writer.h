@@ -34,12 +34,16 @@ struct TerminalCaps {
 };
 
 // The smallest terminal the screens fit on; a smaller one shows
-// SmallTerminalNotice instead and the program waits.
+// SmallTerminalNotice instead and the program waits, with Ctrl-C as the
+// way out.
 constexpr int MinimumRows = NormalRows;
 constexpr int MinimumColumns = ScreenColumns;
 bool TerminalTooSmall(const TerminalCaps& caps);
-// "Please make the window at least 80 x 25 (now 60 x 20)."
-std::string SmallTerminalNotice(int columns, int rows);
+// "Please make the window at least 80 x 25 (now 60 x 20), or press Ctrl-C
+// to quit.", wrapped to the window's width at blanks (the sizes kept whole
+// where they fit); on a window too small for it, a shorter form that still
+// names Ctrl-C, cut at the last row if need be.
+std::vector<std::string> SmallTerminalNotice(int columns, int rows);
 
 // The colours of the PC's 16 text colours with the standard registers.
 extern const uint8_t PcColorRgb[16][3];

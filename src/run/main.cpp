@@ -71,6 +71,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "sinometer: standard input and output must be a terminal\n");
     return 1;
   }
+  if (!TerminalCanShowScreen()) {
+    std::fprintf(stderr, "sinometer: a terminal of type \"dumb\" cannot show the game's screen\n");
+    return 1;
+  }
   try {
     EnterGameFolder();
   } catch (const ProgramExit& e) {

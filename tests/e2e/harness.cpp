@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -116,7 +117,8 @@ long NowMs() {
 
 }  // namespace
 
-Session::Session(const SessionOptions& options) : rows_(options.rows), cols_(options.cols) {
+Session::Session(const SessionOptions& options)
+    : answerAfterMs_(options.answerStatusAfterMs), rows_(options.rows), cols_(options.cols) {
   vt_ = vterm_new(rows_, cols_);
   vterm_set_utf8(vt_, 1);
   screen_ = vterm_obtain_screen(vt_);
@@ -146,6 +148,7 @@ Session::Session(const SessionOptions& options) : rows_(options.rows), cols_(opt
     _exit(127);
   }
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  if (options.keepTerminalOpen) slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY | O_NONBLOCK);
 }
 
 Session::~Session() {
@@ -153,6 +156,7 @@ Session::~Session() {
     kill(pid_, SIGKILL);
     waitpid(pid_, &status_, 0);
   }
+  if (slave_ >= 0) close(slave_);
   if (master_ >= 0) close(master_);
   if (vt_) vterm_free(vt_);
 }
@@ -160,6 +164,25 @@ Session::~Session() {
 void Session::feed(const char* bytes, size_t n) {
   raw_.append(bytes, n);
   vterm_input_write(vt_, bytes, n);
+  static constexpr char Query[] = "\x1b[5n";
+  for (size_t i = 0; i < n; ++i) {
+    if (bytes[i] != Query[queryMatched_]) {
+      queryMatched_ = bytes[i] == Query[0] ? 1 : 0;
+      continue;
+    }
+    if (++queryMatched_ < sizeof Query - 1) continue;
+    queryMatched_ = 0;
+    ++statusQueries_;
+    if (answerAfterMs_ >= 0) answersDue_.push_back(NowMs() + answerAfterMs_);
+  }
+}
+
+void Session::sendDueAnswers() {
+  const long now = NowMs();
+  while (!answersDue_.empty() && answersDue_.front() <= now) {
+    answersDue_.erase(answersDue_.begin());
+    send("\x1b[0n");
+  }
 }
 
 void Session::send(const std::string& bytes) {
@@ -181,9 +204,12 @@ void Session::pump(int ms) {
   long deadline = NowMs() + ms;
   char buffer[65536];
   for (;;) {
+    sendDueAnswers();
     long left = deadline - NowMs();
+    long wait = left;
+    if (!answersDue_.empty()) wait = std::min(wait, answersDue_.front() - NowMs());
     pollfd p{master_, POLLIN, 0};
-    int r = poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
+    int r = poll(&p, 1, wait > 0 ? static_cast<int>(wait) : 0);
     if (r > 0 && (p.revents & POLLIN)) {
       ssize_t n = ::read(master_, buffer, sizeof buffer);
       if (n > 0) {
@@ -191,7 +217,8 @@ void Session::pump(int ms) {
         continue;
       }
     }
-    if (left <= 0 || r == 0) return;
+    if (left <= 0) return;
+    if (r == 0) continue;  // the time asked for, or an answer that is due
     // The program hung up its side: nothing more will come, but keep to the
     // time asked for without spinning.
     timespec pause{0, 2000000};
@@ -336,6 +363,21 @@ termios Session::terminalModes() {
   termios t{};
   tcgetattr(master_, &t);
   return t;
+}
+
+std::string Session::leftoverInput() {
+  if (slave_ < 0) return "";
+  // The line discipline hands a partial line over only outside line mode.
+  termios t{};
+  tcgetattr(slave_, &t);
+  t.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+  t.c_cc[VMIN] = 0;
+  t.c_cc[VTIME] = 0;
+  tcsetattr(slave_, TCSANOW, &t);
+  std::string left;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(slave_, buffer, sizeof buffer)) > 0;) left.append(buffer, static_cast<size_t>(n));
+  return left;
 }
 
 // --- Colours --------------------------------------------------------------------

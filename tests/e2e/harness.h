@@ -65,6 +65,14 @@ struct SessionOptions {
   // A program with its arguments that runs the game (a tracer): the game's
   // path and arguments follow them.
   std::vector<std::string> wrapper;
+  // Like a terminal, answer each status query (ESC [ 5 n) with ESC [ 0 n,
+  // this long after reading it (as over a slow link); -1, as libvterm
+  // does: never.
+  int answerStatusAfterMs = -1;
+  // Keep the terminal's own side open, so that what is left of its input
+  // when the program has ended (what a shell would read next) can be read
+  // with leftoverInput().
+  bool keepTerminalOpen = false;
 };
 
 class Session {
@@ -105,6 +113,10 @@ class Session {
   void resize(int rows, int cols);
   // The terminal's line settings as the program left them.
   termios terminalModes();
+  // The bytes sent to the program that it left unread (keepTerminalOpen).
+  std::string leftoverInput();
+  // How many status queries the program has sent.
+  int statusQueries() const { return statusQueries_; }
 
   const std::string& raw() const { return raw_; }
   pid_t pid() const { return pid_; }
@@ -118,7 +130,13 @@ class Session {
  private:
   void feed(const char* bytes, size_t n);
   TempDir home_;
+  void sendDueAnswers();
   int master_ = -1;
+  int slave_ = -1;  // kept open with keepTerminalOpen
+  int answerAfterMs_ = -1;
+  size_t queryMatched_ = 0;
+  int statusQueries_ = 0;
+  std::vector<long> answersDue_;  // when each owed answer is sent
   pid_t pid_ = -1;
   int status_ = 0;
   bool exited_ = false;

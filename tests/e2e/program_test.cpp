@@ -115,6 +115,10 @@ TEST(Program, CtrlCDuringTheGameIsNoAnswerButEndsTheExitScreenWith255) {
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 255);
   ExpectTerminalRestored(s);
+  // The "^C" and its line end stand on the normal screen, which the player
+  // sees; the alternate one is thrown away.
+  const size_t leave = s.raw().rfind("\x1b[?1049l");
+  EXPECT_NE(s.raw().find("^C\r\n", leave), std::string::npos) << s.raw().substr(leave);
 }
 
 TEST(Program, AFailedFileOperationEndsWithTheRuntimeErrorLineAndCode) {

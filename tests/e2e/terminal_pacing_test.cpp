@@ -89,6 +89,22 @@ TEST(TerminalPacing, AKeyEndsTheIntroWhileAFrameWaitsForTheTerminal) {
   }
 }
 
+// A terminal that answers every query at once, as tmux and xterm do: an
+// answer is always close behind the Escape key, and must not swallow it.
+TEST(TerminalPacing, EscapeEndsTheIntroOnATerminalThatAnswers) {
+  TempDir dir;
+  SessionOptions o = WithIntro(dir);
+  o.answerStatusAfterMs = 0;
+  Session s(o);
+  ASSERT_TRUE(s.waitFor([&] { return s.statusQueries() >= 5; })) << "the fire is not paced by the answers";
+  s.send(keys::Esc);
+  ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
+  s.pump(200);
+  EXPECT_NE(s.rowText(2).find("WELCOME TO THE"), std::string::npos) << "the Escape key was taken twice";
+  s.send(keys::Enter);
+  EXPECT_TRUE(s.waitForText(2, "Please select test to run:")) << s.screenText();
+}
+
 TEST(TerminalPacing, AfterAnAnswerThatNeverComesTheFireGoesOnAndAsksAgain) {
   TempDir dir;
   Session s(WithIntro(dir));

@@ -74,11 +74,9 @@ bool OutsideIsBlack(Session& s, int rows, int columns) {
   return true;
 }
 
-std::string Notice(int columns, int rows) {
-  std::string text = "Please make the window at least 80 x 25 (now " + std::to_string(columns) +
-                     " x " + std::to_string(rows) + ").";
-  return text.substr(0, static_cast<size_t>(columns));
-}
+// The notice for a too small window, in whichever form fits, names the way
+// out.
+bool ShowsTheNotice(Session& s) { return s.screenText().find("Ctrl-C") != std::string::npos; }
 
 // Waits until a row begins with the text.
 bool WaitForRowStarting(Session& s, const std::string& text, int timeoutMs = 5000) {
@@ -107,9 +105,7 @@ void ResizeAroundAndBack(Session& s, const std::string& screen) {
     SCOPED_TRACE(std::to_string(size.columns) + " x " + std::to_string(size.rows));
     s.resize(size.rows, size.columns);
     if (size.rows < 25 || size.columns < 80) {
-      const std::string notice = Notice(size.columns, size.rows);
-      EXPECT_TRUE(s.waitFor([&] { return s.rowText(1).substr(0, notice.size()) == notice; }))
-          << s.rowText(1);
+      EXPECT_TRUE(s.waitFor([&] { return ShowsTheNotice(s); })) << s.screenText();
     } else {
       EXPECT_TRUE(s.waitFor([&] { return Take(s) == before; }))
           << FirstDifference(before, Take(s)) << "\nbefore:\n"
@@ -145,6 +141,34 @@ TEST(TerminalResize, TitleMenuViewerAndExitScreenSurviveEverySize) {
   const int status = s.waitExit();
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// At 80 x 24, the default of many terminal windows, the player sees only
+// the notice: Ctrl-C there is the way out, and any other key waits for the
+// game until the window is large enough.
+TEST(TerminalResize, AtTheNoticeCtrlCEndsTheProgramAndOtherKeysWaitForTheGame) {
+  TempDir dir;
+  Session s(InFolder(dir));
+  ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
+  s.resize(24, 80);
+  ASSERT_TRUE(s.waitFor([&] { return ShowsTheNotice(s); })) << s.screenText();
+  s.send("h");
+  s.pump(200);
+  EXPECT_TRUE(ShowsTheNotice(s)) << s.screenText();
+  s.resize(25, 80);
+  ASSERT_TRUE(s.waitForText(1, "HALL OF FAME / HALL OF SHAME")) << "the key was lost\n" << s.screenText();
+
+  s.resize(24, 80);
+  ASSERT_TRUE(s.waitFor([&] { return ShowsTheNotice(s); })) << s.screenText();
+  s.send(keys::CtrlC);
+  const int status = s.waitExit();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 255);
+  EXPECT_FALSE(s.altScreen());
+  // "^C" and a line end on the normal screen, as the break writes them.
+  const size_t leave = s.raw().rfind("\x1b[?1049l");
+  ASSERT_NE(leave, std::string::npos);
+  EXPECT_NE(s.raw().find("^C\r\n", leave), std::string::npos);
 }
 
 TEST(TerminalResize, QuestionsResultsAndTheViewerAfterATestSurviveEverySize) {

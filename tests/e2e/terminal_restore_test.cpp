@@ -71,6 +71,13 @@ SessionOptions InFolder(const TempDir& dir, std::vector<std::string> args = {"/n
   return o;
 }
 
+// A terminal that answers the status query, as real ones do: the program
+// need not wait for an answer on its way out.
+SessionOptions Answering(SessionOptions o) {
+  o.answerStatusAfterMs = 0;
+  return o;
+}
+
 TEST(TerminalRestore, AfterTheNormalEnd) {
   // An empty folder: the menu offers no test, and ESC there leads to the
   // exit screen and the normal end.
@@ -94,9 +101,15 @@ struct SignalCase {
   const char* name;
 };
 
+// Every signal whose default action ends the program, but SIGINT (the
+// break) and SIGPIPE (ignored: a write to a vanished terminal fails).
 const SignalCase EndingSignals[] = {
-    {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"}, {SIGSEGV, "SIGSEGV"},
-    {SIGABRT, "SIGABRT"}, {SIGBUS, "SIGBUS"},  {SIGFPE, "SIGFPE"},   {SIGILL, "SIGILL"},
+    {SIGTERM, "SIGTERM"},     {SIGHUP, "SIGHUP"},       {SIGQUIT, "SIGQUIT"},     {SIGSEGV, "SIGSEGV"},
+    {SIGABRT, "SIGABRT"},     {SIGBUS, "SIGBUS"},       {SIGFPE, "SIGFPE"},       {SIGILL, "SIGILL"},
+    {SIGUSR1, "SIGUSR1"},     {SIGUSR2, "SIGUSR2"},     {SIGALRM, "SIGALRM"},     {SIGVTALRM, "SIGVTALRM"},
+    {SIGPROF, "SIGPROF"},     {SIGXCPU, "SIGXCPU"},     {SIGSYS, "SIGSYS"},       {SIGTRAP, "SIGTRAP"},
+    {SIGPWR, "SIGPWR"},       {SIGSTKFLT, "SIGSTKFLT"}, {SIGIO, "SIGIO"},         {SIGXFSZ, "SIGXFSZ"},
+    {SIGRTMIN, "SIGRTMIN"},   {SIGRTMAX, "SIGRTMAX"},
 };
 
 // Each signal ends the program with that signal (so a shell sees how it
@@ -108,7 +121,7 @@ TEST(TerminalRestore, AfterEachEndingSignalOnAWaitingScreen) {
   for (const SignalCase& c : EndingSignals) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    Session s(InFolder(dir));
+    Session s(Answering(InFolder(dir)));
     ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
     s.signal(c.sig);
     const int status = s.waitExit();
@@ -148,6 +161,71 @@ TEST(TerminalRestore, TheChecksSeeATerminalLeftBehindBySigkill) {
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
   EXPECT_NE(s.terminalModes().c_lflag, FreshTerminalModes().c_lflag);
   EXPECT_TRUE(s.altScreen());
+}
+
+// Over a slow link the answers to the status query come late. However the
+// program ends, it waits for the answer still on its way, so that none
+// reaches the shell as typed text.
+TEST(TerminalRestore, NoAnswerToTheStatusQueryIsLeftForTheShell) {
+  struct Way {
+    const char* name;
+    std::function<int(Session&)> end;  // returns the wait status
+  };
+  const Way ways[] = {
+      {"SIGTERM during the intro",
+       [](Session& s) {
+         s.signal(SIGTERM);
+         return s.waitExit();
+       }},
+      {"the normal end, soon after the intro",
+       [](Session& s) {
+         s.send(keys::Enter);
+         EXPECT_TRUE(s.waitForText(2, "WELCOME TO THE", 10000)) << s.screenText();
+         s.send(keys::Enter);
+         EXPECT_TRUE(s.waitForText(2, "Please select test to run:", 10000)) << s.screenText();
+         s.send(keys::Esc);
+         EXPECT_NE(s.waitForTextAnywhere("Press any key for DOS", 10000), 0) << s.screenText();
+         s.send("x");
+         return s.waitExit(10000);
+       }},
+  };
+  for (const Way& w : ways) {
+    SCOPED_TRACE(w.name);
+    TempDir dir;
+    SessionOptions o = InFolder(dir, {});
+    o.answerStatusAfterMs = 500;
+    o.keepTerminalOpen = true;
+    Session s(o);
+    // Three queries: the later ones are sent to a terminal known to answer.
+    ASSERT_TRUE(s.waitFor([&] { return s.statusQueries() >= 3; }, 10000)) << "the fire is not paced";
+    const int status = w.end(s);
+    ASSERT_NE(status, -1) << "still running";
+    s.pump(700);  // any answer still owed arrives
+    ExpectTerminalAsBefore(s);
+    EXPECT_EQ(s.leftoverInput(), "");
+  }
+}
+
+// Ctrl-Z suspends as in every terminal program. In the harness the program's
+// process group has no shell to stop for (it is orphaned), so it gives the
+// terminal back and takes it again at once, and the screen is drawn anew;
+// Ctrl-Z is no key.
+TEST(TerminalRestore, CtrlZSuspendsTheProgramInsteadOfReadingAsAKey) {
+  TempDir dir;
+  Session s(InFolder(dir));
+  ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
+  const size_t before = s.raw().size();
+  s.send("\x1a");
+  ASSERT_TRUE(s.waitFor([&] {
+    const size_t left = s.raw().find("\x1b[?1049l", before);
+    return left != std::string::npos && s.raw().find("\x1b[?1049h", left) != std::string::npos;
+  })) << "the terminal was not given back and taken again";
+  ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
+  EXPECT_TRUE(s.altScreen());
+  s.pump(200);
+  EXPECT_NE(s.rowText(2).find("WELCOME TO THE"), std::string::npos) << "Ctrl-Z went on to the menu";
+  s.send(keys::Enter);
+  EXPECT_TRUE(s.waitForText(2, "Please select test to run:")) << s.screenText();
 }
 
 // --- Hangup -------------------------------------------------------------------

@@ -186,7 +186,7 @@ TEST(ConsoleScreen, ReadLineEditing) {
   };
   std::vector<Case> cases = {
       {"backspace erases the last character", keysOf("abc\b\r"), "ab", "ab"},
-      {"DEL works as backspace", keysOf("abc\x7f\r"), "ab", "ab"},
+      {"the house (byte 127) is a character", keysOf("abc\x7f\r"), "abc\x7f", "abc\x7f"},
       {"ESC erases the whole line", keysOf("abc\x1bxy\r"), "xy", "xy"},
       {"backspace on an empty line does nothing", keysOf("\b\bq\r"), "q", "q"},
       {"control characters are ignored", keysOf("a\x01\x02\tb\r"), "ab", "ab"},
@@ -199,6 +199,11 @@ TEST(ConsoleScreen, ReadLineEditing) {
   arrows.keys.push_back(Key{'b', 0});
   arrows.keys.push_back(Key{'\r', 0});
   cases.push_back(arrows);
+  Case foreign{"a character code page 437 lacks is not stored", keysOf("a"), "ab", "ab"};
+  foreign.keys.push_back(Key{0, ScanForeignCharacter});
+  foreign.keys.push_back(Key{'b', 0});
+  foreign.keys.push_back(Key{'\r', 0});
+  cases.push_back(foreign);
   for (const Case& c : cases) {
     MemoryDisplay display;
     for (Key k : c.keys) display.key(k);
@@ -249,9 +254,10 @@ TEST(ConsoleScreen, CtrlCWithoutTheBreakHandlerEndsTheProgramWith255) {
     FAIL() << "Ctrl-C did not end the program";
   } catch (const ProgramExit& e) {
     EXPECT_EQ(e.code, 255);
+    // Written on the normal screen once the terminal is restored.
+    EXPECT_EQ(e.message, "^C");
   }
-  EXPECT_EQ(RowTrimmed(10), "^C");
-  EXPECT_EQ(WhereY(), 11);
+  EXPECT_EQ(RowTrimmed(10), "") << "nothing on the screen that is about to be thrown away";
 }
 
 TEST(ConsoleScreen, AnInterruptSignalWithoutTheHandlerEndsAtTheNextOperation) {

@@ -43,10 +43,11 @@ TEST(TerminalCp437, KnownGlyphsOfThePcCharacterSet) {
 }
 
 TEST(TerminalCp437, TypedCharactersComeBackToTheirBytesButNeverToControls) {
-  for (int b = 128; b < 256; ++b) EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode[b]), b) << "byte " << b;
+  // The house of byte 127 is a character too: a terminal's DEL key sends
+  // the byte 127 itself, never its glyph.
+  for (int b = 127; b < 256; ++b) EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode[b]), b) << "byte " << b;
   for (int b = 32; b < 127; ++b) EXPECT_EQ(UnicodeToCp437(static_cast<char32_t>(b)), b) << "byte " << b;
   for (int b = 1; b < 32; ++b) EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode[b]), -1) << "glyph of byte " << b;
-  EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode[127]), -1);
   EXPECT_EQ(UnicodeToCp437(0x20AC), -1);  // the euro sign is not in code page 437
   EXPECT_EQ(UnicodeToCp437(0x1B), -1);
 }

@@ -66,10 +66,13 @@ const Case SequenceCases[] = {
     {"\xc3\x87", {Ch(0x80)}},          // C cedilla
     {"\xc2\xa0", {Ch(0xff)}},          // no-break space
     {"\xe2\x96\x91", {Ch(0xb0)}},      // light shade
-    {"\xe2\x82\xac", {}},              // the euro sign: no CP437 byte
-    {"\xe2\x98\xba", {}},              // the smiley is byte 1: never a control key
-    {"\xe2\x86\x90", {}},              // the left arrow glyph is byte 27: never an Escape
-    {"\xf0\x9f\x94\xa5", {}},          // outside the Basic Multilingual Plane
+    {"\xe2\x8c\x82", {Ch(127)}},        // the house, byte 127's glyph
+    // A character without a byte of its own is a key all the same, with no
+    // character a prompt could take.
+    {"\xe2\x82\xac", {Ext(ScanForeignCharacter)}},      // the euro sign
+    {"\xe2\x98\xba", {Ext(ScanForeignCharacter)}},      // the smiley is byte 1: never a control key
+    {"\xe2\x86\x90", {Ext(ScanForeignCharacter)}},      // the left arrow glyph is byte 27: never an Escape
+    {"\xf0\x9f\x94\xa5", {Ext(ScanForeignCharacter)}},  // outside the Basic Multilingual Plane
     {"\xc3(", {Ch('(')}},              // a broken character drops its lead byte only
     {"\x9b", {}},                      // a lone C1 byte
     // Cursor keys, normal and application mode, with modifiers, rxvt's.
@@ -79,37 +82,37 @@ const Case SequenceCases[] = {
     {"\x1b[D", {Ext(ScanLeft)}},
     {"\x1bOA", {Ext(ScanUp)}},
     {"\x1bOD", {Ext(ScanLeft)}},
-    {"\x1b[1;5A", {Ext(ScanUp)}},
-    {"\x1b[1;2D", {Ext(ScanLeft)}},
-    {"\x1b[1;8C", {Ext(ScanRight)}},
-    {"\x1b[a", {Ext(ScanUp)}},
-    {"\x1bOb", {Ext(ScanDown)}},
+    {"\x1b[1;5A", {Ext(141)}},      // Ctrl-Up
+    {"\x1b[1;2D", {Ext(ScanLeft)}},  // Shift with a cursor key: the plain code
+    {"\x1b[1;8C", {Ext(157)}},      // Ctrl-Alt-Shift-Right: Alt counts first
+    {"\x1b[a", {Ext(ScanUp)}},      // rxvt's Shift-Up
+    {"\x1bOb", {Ext(145)}},         // rxvt's Ctrl-Down
     // Home and End in every dialect.
     {"\x1b[H", {Ext(ScanHome)}},
     {"\x1bOH", {Ext(ScanHome)}},
     {"\x1b[1~", {Ext(ScanHome)}},
     {"\x1b[7~", {Ext(ScanHome)}},
-    {"\x1b[7$", {Ext(ScanHome)}},
-    {"\x1b[7^", {Ext(ScanHome)}},
-    {"\x1b[1;5H", {Ext(ScanHome)}},
+    {"\x1b[7$", {Ext(ScanHome)}},  // rxvt's Shift-Home
+    {"\x1b[7^", {Ext(119)}},       // rxvt's Ctrl-Home
+    {"\x1b[1;5H", {Ext(119)}},
     {"\x1b[F", {Ext(ScanEnd)}},
     {"\x1bOF", {Ext(ScanEnd)}},
     {"\x1b[4~", {Ext(ScanEnd)}},
     {"\x1b[8~", {Ext(ScanEnd)}},
-    {"\x1b[8@", {Ext(ScanEnd)}},
+    {"\x1b[8@", {Ext(117)}},  // rxvt's Ctrl-Shift-End: Ctrl counts first
     // The editing keys.
     {"\x1b[2~", {Ext(ScanInsert)}},
     {"\x1b[3~", {Ext(ScanDelete)}},
     {"\x1b[3;2~", {Ext(ScanDelete)}},
     {"\x1b[5~", {Ext(ScanPgUp)}},
-    {"\x1b[5;5~", {Ext(ScanPgUp)}},
+    {"\x1b[5;5~", {Ext(132)}},
     {"\x1b[6~", {Ext(ScanPgDn)}},
-    {"\x1b[6^", {Ext(ScanPgDn)}},
+    {"\x1b[6^", {Ext(118)}},
     // Function keys: xterm, modified xterm, rxvt, the Linux console.
     {"\x1bOP", {Ext(59)}},
     {"\x1bOS", {Ext(62)}},
-    {"\x1b[1;2P", {Ext(59)}},
-    {"\x1bO2Q", {Ext(60)}},
+    {"\x1b[1;2P", {Ext(84)}},
+    {"\x1bO2Q", {Ext(85)}},  // Shift-F2 as xterm once sent it
     {"\x1b[11~", {Ext(59)}},
     {"\x1b[14~", {Ext(62)}},
     {"\x1b[[A", {Ext(59)}},
@@ -122,8 +125,9 @@ const Case SequenceCases[] = {
     {"\x1b[21~", {Ext(68)}},
     {"\x1b[23~", {Ext(133)}},
     {"\x1b[24~", {Ext(134)}},
-    {"\x1b[24;5~", {Ext(134)}},
-    {"\x1b[28~", {Ext(63)}},  // rxvt's Shift-F5
+    {"\x1b[24;5~", {Ext(138)}},
+    {"\x1b[28~", {Ext(88)}},  // rxvt's Shift-F5
+    {"\x1b[28^", {Ext(98)}},  // rxvt's Ctrl-Shift-F5: Ctrl counts first
     // Shift-Tab and keypad 5.
     {"\x1b[Z", {Ext(ScanShiftTab)}},
     {"\x1b[E", {Ext(ScanCenter)}},
@@ -140,8 +144,15 @@ const Case SequenceCases[] = {
     {"\x1b" "9", {Ext(128)}},
     {"\x1b" "0", {Ext(129)}},
     // rxvt's Alt with a cursor key: ESC before the key's sequence.
-    {"\x1b\x1b[A", {Ext(ScanUp)}},
-    {"\x1b\x1bOP", {Ext(59)}},
+    {"\x1b\x1b[A", {Ext(152)}},
+    {"\x1b\x1bOP", {Ext(104)}},
+    // The terminal's answer to the status query is no key, wherever it
+    // comes, and never joins one: behind a held ESC, the ESC is Escape.
+    {"\x1b[0n", {}},
+    {"\x1b[3n", {}},
+    {"a\x1b[0nb", {Ch('a'), Ch('b')}},
+    {"\x1b\x1b[0n", {Ch(KeyEscape)}},
+    {"\x1b[1;5\x1b[0n", {}},  // a sequence broken off by an answer
     // Unknown sequences are dropped whole, never delivered in pieces.
     {"\x1b[99~", {}},
     {"\x1b[?1;2c", {}},
@@ -176,6 +187,99 @@ TEST(TerminalDecoder, EachSequenceSplitByteByByteGivesTheSameKeys) {
     for (char b : c.bytes) reads.emplace_back(1, b);
     std::vector<Key> got = Decode(reads, true);
     EXPECT_EQ(Show(got), Show(c.keys)) << "bytes one at a time: " << Visible(c.bytes);
+  }
+}
+
+// Every key whose code changes with a modifier, in xterm's form (CSI with
+// the modifier mask plus one): Shift, Ctrl and Alt alone, and together,
+// where Alt counts before Ctrl and Ctrl before Shift.
+TEST(TerminalDecoder, ModifiedKeysGiveThePcsOwnCodes) {
+  struct Row {
+    const char* name;
+    std::string before, after;  // the sequence around the modifier number
+    int shift, ctrl, alt;
+  };
+  const Row rows[] = {
+      {"F1", "\x1b[1;", "P", 84, 94, 104},     {"F2", "\x1b[1;", "Q", 85, 95, 105},
+      {"F3", "\x1b[1;", "R", 86, 96, 106},     {"F4", "\x1b[1;", "S", 87, 97, 107},
+      {"F5", "\x1b[15;", "~", 88, 98, 108},    {"F6", "\x1b[17;", "~", 89, 99, 109},
+      {"F7", "\x1b[18;", "~", 90, 100, 110},   {"F8", "\x1b[19;", "~", 91, 101, 111},
+      {"F9", "\x1b[20;", "~", 92, 102, 112},   {"F10", "\x1b[21;", "~", 93, 103, 113},
+      {"F11", "\x1b[23;", "~", 135, 137, 139}, {"F12", "\x1b[24;", "~", 136, 138, 140},
+      {"Left", "\x1b[1;", "D", 75, 115, 155},  {"Right", "\x1b[1;", "C", 77, 116, 157},
+      {"End", "\x1b[1;", "F", 79, 117, 159},   {"PgDn", "\x1b[6;", "~", 81, 118, 161},
+      {"Home", "\x1b[1;", "H", 71, 119, 151},  {"PgUp", "\x1b[5;", "~", 73, 132, 153},
+      {"Up", "\x1b[1;", "A", 72, 141, 152},    {"Down", "\x1b[1;", "B", 80, 145, 160},
+      {"Insert", "\x1b[2;", "~", 82, 146, 162}, {"Delete", "\x1b[3;", "~", 83, 147, 163},
+  };
+  struct Held {
+    const char* name;
+    int parameter;  // the modifier mask plus one
+    int Row::*code;
+  };
+  const Held helds[] = {
+      {"Shift", 2, &Row::shift},         {"Ctrl", 5, &Row::ctrl},          {"Alt", 3, &Row::alt},
+      {"Ctrl-Shift", 6, &Row::ctrl},     {"Alt-Shift", 4, &Row::alt},      {"Ctrl-Alt", 7, &Row::alt},
+  };
+  for (const Row& r : rows)
+    for (const Held& h : helds) {
+      const std::string bytes = r.before + std::to_string(h.parameter) + r.after;
+      EXPECT_EQ(Show(Decode({bytes}, true)), Show({Ext(static_cast<uint8_t>(r.*h.code))}))
+          << h.name << "-" << r.name << ": " << Visible(bytes);
+    }
+  // Keys whose code no modifier changes.
+  EXPECT_EQ(Show(Decode({"\x1b[Z"}, true)), Show({Ext(ScanShiftTab)}));
+  EXPECT_EQ(Show(Decode({"\x1b[1;5E"}, true)), Show({Ext(ScanCenter)}));
+}
+
+// Reads that arrive at their times; the caller settles the held bytes when
+// their time has come, before a later read and at the end, as the terminal
+// does.
+TEST(TerminalDecoder, HeldBytesWaitTheirOwnTimeFromTheirFirstByte) {
+  struct Read {
+    int64_t atMs;
+    std::string bytes;
+  };
+  struct Timeline {
+    const char* name;
+    std::vector<Read> reads;
+    int64_t endMs;
+    std::vector<Key> keys;
+    int answers;
+    bool stillHolding;
+  };
+  const Timeline cases[] = {
+      {"a lone ESC is Escape after 25 ms", {{0, "\x1b"}}, 25, {Ch(KeyEscape)}, 0, false},
+      {"a lone ESC waits until then", {{0, "\x1b"}}, 24, {}, 0, true},
+      {"after it, the rest is typed anew", {{0, "\x1b"}, {30, "[A"}}, 30, {Ch(KeyEscape), Ch('['), Ch('A')}, 0, false},
+      {"the answer behind a held ESC", {{0, "\x1b"}, {10, "\x1b[0n"}}, 10, {Ch(KeyEscape)}, 1, false},
+      {"an answer cut in two", {{0, "x\x1b["}, {5, "0n"}}, 5, {Ch('x')}, 1, false},
+      {"a cursor key cut by 80 ms", {{0, "\x1b["}, {80, "A"}}, 80, {Ext(ScanUp)}, 0, false},
+      {"PgDn cut by 200 ms, then a key", {{0, "\x1b[6"}, {200, "~q"}}, 200, {Ext(ScanPgDn), Ch('q')}, 0, false},
+      {"F1 in application mode cut by 300 ms", {{0, "\x1bO"}, {300, "P"}}, 300, {Ext(ScanF1)}, 0, false},
+      {"a character cut by 100 ms", {{0, "\xe2\x96"}, {100, "\x91"}}, 100, {Ch(0xb0)}, 0, false},
+      {"ESC O waits half a second to be Alt-Shift-O", {{0, "\x1bO"}}, 499, {}, 0, true},
+      {"and is it then", {{0, "\x1bO"}}, 500, {Ext(24)}, 0, false},
+      // Bytes that extend a sequence do not restart its time: at 520 it has
+      // been dropped, and what comes is typed anew.
+      {"a sequence's time counts from its first byte", {{0, "\x1b["}, {400, "1"}, {520, "A"}}, 520, {Ch('A')}, 0,
+       false},
+  };
+  // The caller's clock starts anywhere.
+  constexpr int64_t Start = 86400000;
+  for (const Timeline& c : cases) {
+    InputDecoder decoder;
+    std::deque<Key> queue;
+    int answers = 0;
+    for (const Read& r : c.reads) {
+      if (decoder.holding() && decoder.settleAtMs() <= Start + r.atMs) decoder.expire(queue);
+      decoder.feed(reinterpret_cast<const uint8_t*>(r.bytes.data()), r.bytes.size(), queue, Start + r.atMs);
+      answers += decoder.takeStatusAnswers();
+    }
+    if (decoder.holding() && decoder.settleAtMs() <= Start + c.endMs) decoder.expire(queue);
+    EXPECT_EQ(Show(std::vector<Key>(queue.begin(), queue.end())), Show(c.keys)) << c.name;
+    EXPECT_EQ(answers, c.answers) << c.name;
+    EXPECT_EQ(decoder.holding(), c.stillHolding) << c.name;
   }
 }
 

@@ -790,9 +790,11 @@ TEST(TerminalWriter, ASmallTerminalShowsANoticeAndTheWholeScreenOnceLargeEnough)
   TerminalWriter w = MakeWriter(ColorDepth::TrueColor, 20, 60);
   Emulator e(20, 60);
   Update(w, m, e);
-  const std::string notice = "Please make the window at least 80 x 25 (now 60 x 20).";
-  EXPECT_EQ(e.rowText(0), notice + std::string(60 - notice.size(), ' '));
-  for (int row = 1; row < 20; ++row) EXPECT_EQ(e.rowText(row), std::string(60, ' ')) << "row " << row;
+  const std::string first = "Please make the window at least 80 x 25 (now 60 x 20), or";
+  const std::string second = "press Ctrl-C to quit.";
+  EXPECT_EQ(e.rowText(0), first + std::string(60 - first.size(), ' '));
+  EXPECT_EQ(e.rowText(1), second + std::string(60 - second.size(), ' '));
+  for (int row = 2; row < 20; ++row) EXPECT_EQ(e.rowText(row), std::string(60, ' ')) << "row " << row;
   EXPECT_FALSE(e.cursorVisible());
   EXPECT_EQ(Update(w, m, e), "") << "the notice is drawn once";
 
@@ -805,13 +807,31 @@ TEST(TerminalWriter, ASmallTerminalShowsANoticeAndTheWholeScreenOnceLargeEnough)
   EXPECT_TRUE(e.cursorVisible());
 }
 
-TEST(TerminalWriter, TheNoticeIsCutToANarrowWindow) {
-  ScreenModel m = StartModel();
-  TerminalWriter w = MakeWriter(ColorDepth::Ansi16, 10, 30);
-  Emulator e(10, 30);
-  Update(w, m, e);
-  EXPECT_EQ(e.rowText(0), std::string("Please make the window at least 80 x 25 (now 30 x 10).").substr(0, 30));
-  EXPECT_EQ(e.rowText(1), std::string(30, ' ')) << "nothing wrapped";
+TEST(TerminalWriter, TheNoticeIsWrappedToANarrowWindowAndShortenedForASmallOne) {
+  struct Case {
+    int rows, columns;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {10, 30, {"Please make the window at", "least 80 x 25 (now 30 x 10),", "or press Ctrl-C to quit."}},
+      {24, 79, {"Please make the window at least 80 x 25 (now 79 x 24), or press Ctrl-C to quit."}},
+      {24, 60, {"Please make the window at least 80 x 25 (now 60 x 24), or", "press Ctrl-C to quit."}},
+      // Too small for the whole sentence: a shorter one, with the way out.
+      {3, 20, {"Too small; 80 x 25", "needed. Ctrl-C", "quits."}},
+      {10, 6, {"Too", "small;", "80 x", "25", "needed", ".", "Ctrl-C", "quits."}},
+      {1, 12, {"Ctrl-C"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows));
+    ScreenModel m = StartModel();
+    TerminalWriter w = MakeWriter(ColorDepth::Ansi16, c.rows, c.columns);
+    Emulator e(c.rows, c.columns);
+    Update(w, m, e);
+    for (int row = 0; row < c.rows; ++row) {
+      std::string line = row < static_cast<int>(c.lines.size()) ? c.lines[row] : "";
+      EXPECT_EQ(e.rowText(row), line + std::string(c.columns - line.size(), ' ')) << "row " << row;
+    }
+  }
 }
 
 TEST(TerminalWriter, ColourDepthFollowsColortermAndTerm) {
