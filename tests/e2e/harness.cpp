@@ -380,6 +380,13 @@ std::string Session::leftoverInput() {
   return left;
 }
 
+// --- Walks and checks ------------------------------------------------------------
+
+bool OnTheNormalScreen(const Session& s, const std::string& text) {
+  const size_t leave = s.raw().rfind("\x1b[?1049l");
+  return leave != std::string::npos && s.raw().find(text, leave) != std::string::npos;
+}
+
 // --- Colours --------------------------------------------------------------------
 
 int PcColorOfRgb(uint8_t r, uint8_t g, uint8_t b) {

@@ -165,6 +165,10 @@ inline const std::string Up = "\x1b[A";
 inline const std::string CtrlC = "\x03";
 }  // namespace keys
 
+// Whether the program wrote the text after leaving the alternate screen for
+// the last time: on the normal screen, which the player goes back to.
+bool OnTheNormalScreen(const Session& s, const std::string& text);
+
 // The PC colour of an RGB cell colour, or -1.
 int PcColorOfRgb(uint8_t r, uint8_t g, uint8_t b);
 // The foreground's PC colour 0..15 of a cell, whatever the colour mode.

@@ -117,8 +117,7 @@ TEST(Program, CtrlCDuringTheGameIsNoAnswerButEndsTheExitScreenWith255) {
   ExpectTerminalRestored(s);
   // The "^C" and its line end stand on the normal screen, which the player
   // sees; the alternate one is thrown away.
-  const size_t leave = s.raw().rfind("\x1b[?1049l");
-  EXPECT_NE(s.raw().find("^C\r\n", leave), std::string::npos) << s.raw().substr(leave);
+  EXPECT_TRUE(OnTheNormalScreen(s, "^C\r\n"));
 }
 
 TEST(Program, AFailedFileOperationEndsWithTheRuntimeErrorLineAndCode) {

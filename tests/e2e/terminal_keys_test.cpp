@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "game_steps.h"
 #include "harness.h"
 
 namespace e2e {
@@ -44,16 +45,7 @@ TEST(TerminalKeys, ModifiedKeysInTheViewerAfterATestAreNeitherPNorQ) {
   TempDir dir;
   if (!dir.copyQuestionFile("Pur100M.tes")) GTEST_SKIP() << "no question file";
   Session s(InFolder(dir));
-  ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
-  s.send(keys::Enter);
-  ASSERT_TRUE(s.waitForText(2, "Please select test to run:")) << s.screenText();
-  s.send("1");
-  ASSERT_NE(s.waitForTextAnywhere("Entered for your answer? (Y/N)"), 0) << s.screenText();
-  s.send("n");
-  ASSERT_NE(s.waitForTextAnywhere("How many people"), 0) << s.screenText();
-  s.send("1");
-  ASSERT_NE(s.waitForTextAnywhere("customized keys"), 0) << s.screenText();
-  s.send("n");
+  StartTest(s, "1", "1");
   ASSERT_NE(s.waitForFirstQuestion(), 0) << s.screenText();
   s.send(keys::Esc);
   ASSERT_NE(s.waitForTextAnywhere("Test aborted!"), 0) << s.screenText();

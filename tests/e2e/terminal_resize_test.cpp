@@ -166,9 +166,7 @@ TEST(TerminalResize, AtTheNoticeCtrlCEndsTheProgramAndOtherKeysWaitForTheGame) {
   EXPECT_EQ(WEXITSTATUS(status), 255);
   EXPECT_FALSE(s.altScreen());
   // "^C" and a line end on the normal screen, as the break writes them.
-  const size_t leave = s.raw().rfind("\x1b[?1049l");
-  ASSERT_NE(leave, std::string::npos);
-  EXPECT_NE(s.raw().find("^C\r\n", leave), std::string::npos);
+  EXPECT_TRUE(OnTheNormalScreen(s, "^C\r\n"));
 }
 
 TEST(TerminalResize, QuestionsResultsAndTheViewerAfterATestSurviveEverySize) {
