@@ -3,6 +3,7 @@
 # `make install` / `make uninstall` (PREFIX, DESTDIR) and `make deb` (a
 # Debian package in build-deb) make it a game like any other.
 # `make bench` builds the benchmarks in build-bench (Release) and runs them.
+# `make web` builds the browser edition in build-web, `make serve-web` serves it.
 BUILD ?= build
 BENCH_BUILD ?= build-bench
 DEB_BUILD ?= build-deb
@@ -26,6 +27,22 @@ DEB_TOOLS := $(GAME_TOOLS) dpkg-shlibdeps:dpkg-dev file:file
 JOBS ?= $(shell nproc)
 # CMake's own makes (when there is no Ninja) need not say where they are.
 MAKEFLAGS += --no-print-directory
+
+# The browser edition: WEB_OUT is the page as it is served (and works
+# offline from), WEB_BUILD holds emscripten's objects and the npm packages.
+WEB_OUT ?= build-web
+WEB_BUILD ?= build-wasm
+WEB_PORT ?= 8069
+# Debian's emscripten runs its optimizer under node, which finds Debian's
+# JavaScript parser (node-acorn) only through NODE_PATH.
+WEB_ENV = NODE_PATH=/usr/share/nodejs
+# What the browser edition and its tests need beyond the above: node and npm
+# are checked by their commands (a machine may have them from elsewhere).
+WEB_BUILD_PACKAGES := emscripten node-acorn
+WEB_DEB_PACKAGES := $(WEB_BUILD_PACKAGES) chromium chromium-driver python3-selenium
+# The browser tests drive Debian's python3 (python3-selenium is its module).
+WEB_PYTHON ?= /usr/bin/python3
+
 
 # Ninja when it is there, else CMake's default generator. A build folder
 # keeps the generator it was made with, so none is named for it again.
@@ -59,7 +76,7 @@ done
 endef
 
 .PHONY: all build game play install uninstall deb test deps game-tools deb-tools bench fuzz \
-        test-asan test-fuzz fuzz-build clean
+        test-asan test-fuzz fuzz-build clean web web-deps serve-web
 
 all: build
 
@@ -115,14 +132,17 @@ deb: deb-tools
 
 deps:
 	@missing=""; \
-	for p in $(DEB_PACKAGES); do \
+	for p in $(DEB_PACKAGES) $(WEB_DEB_PACKAGES); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
 	done; \
+	command -v node >/dev/null 2>&1 || missing="$$missing nodejs"; \
+	command -v npm >/dev/null 2>&1 || missing="$$missing npm"; \
 	$(call install_missing,The tests)
 
 test: deps
+	@$(MAKE) --no-print-directory web
 	cmake -S . -B $(BUILD) $(call generator,$(BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSNM_WERROR=ON \
-	  -DSNM_TESTS=ON >/dev/null
+	  -DSNM_TESTS=ON -DSNM_WEB_DIR=$(abspath $(WEB_OUT)) -DSNM_WEB_PYTHON=$(WEB_PYTHON) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 300
 	@$(MAKE) --no-print-directory test-asan
@@ -174,5 +194,36 @@ bench: deps
 	$(BENCH_BUILD)/bench/snm_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_counters_tabular=true
 	$(BENCH_BUILD)/bench/pty_bench
 
+# The page: xterm.js from web/package-lock.json (npm ci, again only when the
+# lock changes), the game built by emscripten, all assembled in $(WEB_OUT).
+$(WEB_BUILD)/npm/node_modules/.installed: web/package.json web/package-lock.json
+	@mkdir -p $(WEB_BUILD)/npm
+	cp web/package.json web/package-lock.json $(WEB_BUILD)/npm/
+	cd $(WEB_BUILD)/npm && npm ci --no-audit --no-fund --loglevel=error
+	@touch $@
+
+# CMake, emscripten with node-acorn, node and npm: installed when missing
+# and run as root, as deps does.
+web-deps:
+	@$(call missing_tools,$(GAME_TOOLS)); \
+	for p in $(WEB_BUILD_PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+	done; \
+	command -v node >/dev/null 2>&1 || missing="$$missing nodejs"; \
+	command -v npm >/dev/null 2>&1 || missing="$$missing npm"; \
+	$(call install_missing,make web and its tests)
+
+web: web-deps
+	@$(MAKE) $(WEB_BUILD)/npm/node_modules/.installed
+	$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD)/cmake $(call generator,$(WEB_BUILD)/cmake) \
+	  -DCMAKE_BUILD_TYPE=Release -DSNM_TESTS=OFF \
+	  -DSNM_WERROR=ON -DSNM_WEB_OUTPUT=$(abspath $(WEB_OUT)) \
+	  -DSNM_NODE_MODULES=$(abspath $(WEB_BUILD))/npm/node_modules >/dev/null
+	$(WEB_ENV) cmake --build $(WEB_BUILD)/cmake -j $(JOBS)
+
+serve-web: web
+	@echo "The Sinometer is at http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C stops the server)"
+	python3 -m http.server --bind 127.0.0.1 --directory $(WEB_OUT) $(WEB_PORT)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(DEB_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(DEB_BUILD) $(WEB_OUT) $(WEB_BUILD)

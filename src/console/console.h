@@ -66,6 +66,9 @@ struct Date {
   int dayOfWeek = 0;  // 0 = Sunday
 };
 
+// How a file of the current directory changed, for Display::fileChanged.
+enum class FileChange { Written, Deleted };
+
 // Where the screen model is shown and where keys come from.
 class Display {
  public:
@@ -82,6 +85,11 @@ class Display {
   // frames here, and returns once the next one is due or at once when a key
   // arrives.
   virtual void frameDone() {}
+  // Called by the file services after a file of the current directory was
+  // written whole or deleted. A back end whose folder lives in other storage
+  // (the browser's) stores it here, and stops the program with the write
+  // error when that storage refuses a written file.
+  virtual void fileChanged(const std::string& /*name*/, FileChange /*change*/) {}
 };
 
 // The display in use; the console starts with none and the program or a test

@@ -150,7 +150,8 @@ std::string ResolveName(const std::string& name) {
 
 void DeleteFile(const std::string& name) {
   std::string n = name.substr(0, 79);
-  ::unlink(ResolveName(n).c_str());
+  if (::unlink(ResolveName(n).c_str()) == 0 && CurrentDisplay())
+    CurrentDisplay()->fileChanged(n, FileChange::Deleted);
 }
 
 // --- Text files -------------------------------------------------------------
@@ -222,6 +223,7 @@ void OpenRecordFile(RecordFile& file, const std::string& name, size_t recordSize
   if (fd < 0) RunErrorFromErrno(errno, "open", name);
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   file.fd = fd;
+  file.written = false;
 }
 
 void CreateRecordFile(RecordFile& file, const std::string& name, size_t recordSize) {
@@ -233,6 +235,7 @@ void CreateRecordFile(RecordFile& file, const std::string& name, size_t recordSi
   if (fd < 0) RunErrorFromErrno(errno, "create", name);
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   file.fd = fd;
+  file.written = true;  // truncated, a change even before its first record
 }
 
 void ReadRecord(RecordFile& file, void* record) {
@@ -246,6 +249,7 @@ void ReadRecord(RecordFile& file, void* record) {
 void WriteRecord(RecordFile& file, const void* record) {
   int e = WriteFully(file.fd, record, file.recordSize);
   if (e != 0) WriteFailed(e, file.name);
+  file.written = true;
 }
 
 bool RecordsAtEnd(RecordFile& file) {
@@ -260,6 +264,8 @@ void CloseRecordFile(RecordFile& file) {
     int rc = ::close(file.fd);
     file.fd = -1;
     if (rc != 0 && errno != EINTR) WriteFailed(errno, file.name);
+    if (file.written && CurrentDisplay()) CurrentDisplay()->fileChanged(file.name, FileChange::Written);
+    file.written = false;
   }
 }
 
@@ -431,6 +437,7 @@ void ReplaceFile(const std::string& name, const void* data, size_t size) {
     ::fsync(dirFd);
     ::close(dirFd);
   }
+  if (CurrentDisplay()) CurrentDisplay()->fileChanged(name, FileChange::Written);
 }
 
 // --- Locks ---------------------------------------------------------------------

@@ -83,6 +83,7 @@ struct RecordFile {
   int fd = -1;
   std::string name;
   size_t recordSize = 0;
+  bool written = false;  // a record was written since the file was opened
 };
 
 // Opens an existing file for reading and writing at its first record.
@@ -94,6 +95,7 @@ void CreateRecordFile(RecordFile& file, const std::string& name,
 // Reads the next whole record; fewer bytes stop the program with 100.
 void ReadRecord(RecordFile& file, void* record);
 // Writes one record at the current position; a short write stops with 101.
+// A file written to counts as changed once it is closed (Display::fileChanged).
 void WriteRecord(RecordFile& file, const void* record);
 // True when the current position is at or past the file's last byte.
 bool RecordsAtEnd(RecordFile& file);

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "console.h"
 
@@ -36,12 +37,17 @@ class MemoryDisplay : public Display {
   void delay(int ms) override { delayedMs += ms; }
   Date today() override { return date; }
   void frameDone() override { ++frames; }
+  void fileChanged(const std::string& name, FileChange change) override {
+    fileChanges.push_back((change == FileChange::Written ? "wrote " : "deleted ") + name);
+  }
 
   Date date{2024, 3, 7, 4};
   int delayedMs = 0;
   int bells = 0;
   int presents = 0;
   int frames = 0;
+  // "wrote purity.hof", "deleted Pur200.sav", in the order they happened.
+  std::vector<std::string> fileChanges;
 
  private:
   std::deque<Key> script_;

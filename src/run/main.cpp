@@ -88,9 +88,7 @@ int main(int argc, char** argv) {
     try {
       terminal.start();
       InstallDisplay(&terminal);
-      ResetConsole();
-      code = runProgram(firstArgument);
-      PresentScreen();
+      code = runSession(firstArgument, message);
     } catch (const ProgramExit& e) {
       code = e.code;
       message = e.message;

@@ -101,4 +101,17 @@ int runProgram(const std::string& firstArgument, RunState& rs) {
   return 0;
 }
 
+int runSession(const std::string& firstArgument, std::string& message) {
+  message.clear();
+  try {
+    ResetConsole();
+    const int code = runProgram(firstArgument);
+    PresentScreen();
+    return code;
+  } catch (const ProgramExit& e) {
+    message = e.message;
+    return e.code;
+  }
+}
+
 }  // namespace snm

@@ -15,6 +15,12 @@ int runProgram(const std::string& firstArgument);
 // tests); it is left as the last run left it.
 int runProgram(const std::string& firstArgument, RunState& rs);
 
+// One start of the program on the installed display: the console in its
+// start-up state, runProgram, and the display brought up to date at the end.
+// Returns the exit code; a stop by ProgramExit leaves its line (if any) in
+// message. The terminal's main and the browser's both run the game this way.
+int runSession(const std::string& firstArgument, std::string& message);
+
 void installBreakHandler();
 void restoreBreakHandler();
 

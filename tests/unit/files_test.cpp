@@ -7,6 +7,7 @@
 
 #include "console.h"
 #include "files.h"
+#include "memory_console.h"
 #include "test_support.h"
 
 namespace snm {
@@ -53,6 +54,29 @@ TEST(ConsoleFiles, DeleteFileFindsTheFileWhateverItsCase) {
   DeleteFile("Pur200.sav");
   EXPECT_FALSE(FindFile("Pur200.sav").found);
   DeleteFile("Pur200.sav");  // a missing file is not reported
+}
+
+// The display hears of every file written whole or deleted (the browser
+// stores its folder then), and of nothing that failed or only read.
+TEST(ConsoleFiles, TheDisplayIsToldOfEachFileWrittenOrDeleted) {
+  ScopedTempDir dir;
+  MemoryDisplay display;
+  const char record[4] = {'a', 'b', 'c', 'd'};
+  ReplaceFile("purity.hof", record, sizeof record);
+  RecordFile file;
+  OpenRecordFile(file, "purity.hof", sizeof record);
+  char back[4];
+  ReadRecord(file, back);
+  CloseRecordFile(file);  // only read: no change
+  CreateRecordFile(file, "Pur200.sav", sizeof record);
+  WriteRecord(file, record);
+  CloseRecordFile(file);
+  DeleteFile("PUR200.SAV");
+  DeleteFile("Pur400.sav");  // no such file: nothing deleted
+  std::filesystem::create_directory("Pur500.sav");
+  EXPECT_EQ(StopOf([&] { ReplaceFile("Pur500.sav", record, sizeof record); }).code, ErrAccessDenied);
+  EXPECT_EQ(display.fileChanges,
+            (std::vector<std::string>{"wrote purity.hof", "wrote Pur200.sav", "deleted PUR200.SAV"}));
 }
 
 TEST(ConsoleFiles, TextFileReadsBytesAndEndsAtCtrlZ) {

@@ -1,0 +1,230 @@
+// The browser back end over xterm.js, through the JavaScript of
+// browser_pre.js (Module.snm*).
+#include "browser.h"
+
+#include <dirent.h>
+#include <emscripten.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <string>
+
+#include "files.h"
+
+namespace snm {
+
+namespace {
+
+// The bytes go to xterm.js as UTF-8; it parses them after this returns, so
+// they are copied out of the wasm memory first.
+EM_JS(void, snm_write, (const char* bytes, int length), {
+  Module.snmWrite(HEAPU8.slice(bytes, bytes + length));
+});
+
+// Copies up to capacity bytes of the oldest chunk of typed input; *ended is
+// set when the chunk has been taken whole. Returns the bytes copied, 0 when
+// nothing waits.
+EM_JS(int, snm_take_input, (uint8_t* buffer, int capacity, int* ended), {
+  var taken = Module.snmTakeInput(capacity);
+  if (!taken) return 0;
+  HEAPU8.set(taken.bytes, buffer);
+  HEAP32[ended >> 2] = taken.ended ? 1 : 0;
+  return taken.bytes.length;
+});
+
+EM_JS(int, snm_input_waiting, (), { return Module.snmInputWaiting() ? 1 : 0; });
+
+// Gives the page back to the browser until timeoutMs has passed (-1: no
+// limit) or, with wakeOnInput, input has arrived.
+EM_ASYNC_JS(void, snm_wait, (double timeoutMs, int wakeOnInput), {
+  await Module.snmWait(timeoutMs, wakeOnInput != 0);
+});
+
+// Stores the game folder in IndexedDB; 0 when it was stored, 1 when the
+// browser refused.
+EM_ASYNC_JS(int, snm_store_folder, (), {
+  return await Module.snmStoreFolder();
+});
+
+double NowMs() { return emscripten_get_now(); }
+
+bool SameContent(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+  if (sa.st_size != sb.st_size) return false;
+  int fa = ::open(a.c_str(), O_RDONLY), fb = ::open(b.c_str(), O_RDONLY);
+  bool same = fa >= 0 && fb >= 0;
+  char ba[4096], bb[4096];
+  while (same) {
+    ssize_t na = ::read(fa, ba, sizeof ba), nb = ::read(fb, bb, sizeof bb);
+    if (na != nb || na < 0) same = false;
+    else if (na == 0) break;
+    else same = std::string(ba, static_cast<size_t>(na)) == std::string(bb, static_cast<size_t>(nb));
+  }
+  if (fa >= 0) ::close(fa);
+  if (fb >= 0) ::close(fb);
+  return same;
+}
+
+void CopyFile(const std::string& from, const std::string& to) {
+  int in = ::open(from.c_str(), O_RDONLY);
+  if (in < 0) return;
+  std::string bytes;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(in, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<size_t>(n));
+  ::close(in);
+  // Whole or not at all, like every file the game writes.
+  ReplaceFile(to, bytes.data(), bytes.size());
+}
+
+}  // namespace
+
+void BrowserDisplay::start() {
+  if (::chdir(BrowserGameFolder) != 0) {
+    ::mkdir(BrowserGameFolder, 0755);
+    if (::chdir(BrowserGameFolder) != 0) RunErrorFromErrno(errno, "open the folder", BrowserGameFolder);
+  }
+  // A question file of an older build, or one damaged in storage, is
+  // replaced by the bundled one; the copies are stored with the next write.
+  if (DIR* dir = ::opendir(BrowserBundledQuestions)) {
+    while (dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      const std::string bundled = std::string(BrowserBundledQuestions) + "/" + name;
+      if (!SameContent(bundled, name)) CopyFile(bundled, name);
+    }
+    ::closedir(dir);
+  }
+  TerminalCaps caps;
+  caps.depth = ColorDepth::TrueColor;
+  caps.rows = NormalRows;
+  caps.columns = ScreenColumns;
+  ResetTerminalWriter(writer_, caps);
+  // The writer places the cursor itself: auto-wrap off.
+  const std::string setup = "\x1b[?7l";
+  snm_write(setup.data(), static_cast<int>(setup.size()));
+}
+
+// ===== Output ================================================================
+
+bool BrowserDisplay::blinkHidden(double nowMs) {
+  return static_cast<long long>(nowMs / BlinkPhaseMs) % 2 == 1;
+}
+
+bool BrowserDisplay::blinkingOnScreen() const {
+  if (!lastScreen_ || !lastScreen_->blinkEnabled) return false;
+  for (int r = 0; r < lastScreen_->rows; ++r)
+    for (int c = 0; c < ScreenColumns; ++c) {
+      const Cell& cell = lastScreen_->cells[r][c];
+      if ((cell.attr & 0x80) && cell.ch != ' ' && cell.ch != 0 && cell.ch != 255) return true;
+    }
+  return false;
+}
+
+void BrowserDisplay::show(ScreenModel& screen) {
+  lastScreen_ = &screen;
+  // xterm.js draws blinking text steadily: the hidden phase is shown as
+  // blanks in place of the blinking characters (with blinking switched off,
+  // bit 7 is the bright background and nothing blinks).
+  shownHidden_ = screen.blinkEnabled && blinkHidden(NowMs());
+  const ScreenModel* shown = &screen;
+  if (shownHidden_) {
+    phased_ = screen;
+    for (int r = 0; r < phased_.rows; ++r)
+      for (int c = 0; c < ScreenColumns; ++c)
+        if (phased_.cells[r][c].attr & 0x80) phased_.cells[r][c].ch = ' ';
+    shown = &phased_;
+  }
+  UpdateTerminal(writer_, *shown, out_);
+  screen.pendingScroll = 0;
+  screen.colorsChanged = false;
+  if (!out_.empty()) snm_write(out_.data(), static_cast<int>(out_.size()));
+}
+
+void BrowserDisplay::present(ScreenModel& screen) { show(screen); }
+
+void BrowserDisplay::bell() {
+  const char bell = '\a';
+  snm_write(&bell, 1);
+}
+
+// ===== Waiting and input =====================================================
+
+void BrowserDisplay::waitUntil(double untilMs, bool wakeOnInput) {
+  for (;;) {
+    if (wakeOnInput && snm_input_waiting()) return;
+    const double now = NowMs();
+    if (untilMs >= 0 && now >= untilMs) return;
+    double wakeAt = untilMs;
+    const bool blinking = blinkingOnScreen();
+    if (blinking) {
+      const double phaseEnd = (static_cast<long long>(now / BlinkPhaseMs) + 1) * static_cast<double>(BlinkPhaseMs);
+      if (wakeAt < 0 || phaseEnd < wakeAt) wakeAt = phaseEnd;
+    }
+    snm_wait(wakeAt < 0 ? -1.0 : wakeAt - now, wakeOnInput ? 1 : 0);
+    if (blinking && lastScreen_ && blinkHidden(NowMs()) != shownHidden_) show(*lastScreen_);
+  }
+}
+
+int BrowserDisplay::takeInput(std::deque<Key>& queue) {
+  int appended = 0;
+  int ended = 0;
+  int n;
+  while ((n = snm_take_input(inputBuffer_, static_cast<int>(sizeof inputBuffer_), &ended)) > 0) {
+    appended += decoder_.feed(inputBuffer_, static_cast<size_t>(n), queue);
+    // xterm.js reports each key's whole sequence at once: what is still
+    // held at the end of a report (a lone ESC) is complete as it stands,
+    // and the Escape key needs no pause to tell it from a sequence.
+    if (ended && decoder_.holding()) appended += decoder_.expire(queue);
+  }
+  return appended;
+}
+
+bool BrowserDisplay::pollKeys(int timeoutMs, std::deque<Key>& queue) {
+  if (takeInput(queue) > 0) return true;
+  if (timeoutMs == 0) return false;
+  const double deadline = timeoutMs < 0 ? -1.0 : NowMs() + timeoutMs;
+  for (;;) {
+    waitUntil(deadline, true);
+    if (takeInput(queue) > 0) return true;
+    if (deadline >= 0 && NowMs() >= deadline) return false;
+  }
+}
+
+void BrowserDisplay::delay(int ms) {
+  // Keys typed meanwhile wait in the page until the next key read.
+  waitUntil(NowMs() + (ms > 0 ? ms : 0), false);
+}
+
+void BrowserDisplay::frameDone() {
+  // Paced by the clock, each frame due one period after the last; after a
+  // stall (a tab in the background) the pace starts afresh instead of
+  // hurrying to catch up. A key ends the wait at once.
+  const double period = 1000.0 / BrowserFrameRate;
+  const double now = NowMs();
+  if (nextFrameAt_ < 0 || now > nextFrameAt_ + period) nextFrameAt_ = now;
+  nextFrameAt_ += period;
+  waitUntil(nextFrameAt_, true);
+}
+
+Date BrowserDisplay::today() {
+  time_t now = time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_wday};
+}
+
+// ===== Files =================================================================
+
+void BrowserDisplay::fileChanged(const std::string& name, FileChange change) {
+  const bool stored = snm_store_folder() == 0;
+  // A delete's outcome is never reported: the file is gone for this visit.
+  if (!stored && change == FileChange::Written)
+    RunError(ErrDiskWrite, "cannot write " + name + ": the browser refused to store it");
+}
+
+}  // namespace snm

@@ -1,0 +1,74 @@
+// The browser back end (WebAssembly): shows the screen model in the page's
+// xterm.js terminal and turns what the terminal reports as typed into PC
+// keys, through the same writer and key decoder as the terminal back end.
+//
+// Every wait (a key read, a delay, the pause between intro frames) hands the
+// page back to the browser until a key arrives or the time is up: the call
+// stack is put aside and taken up again by emscripten's Asyncify, so the
+// game keeps its plain blocking loops.
+//
+// The game folder is kept in the browser's IndexedDB: the page loads it
+// before the game starts (src/console/browser_folder.js), and every file the
+// game writes or deletes is stored there before the game goes on.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "console.h"
+#include "input_decoder.h"
+#include "terminal_writer.h"
+
+namespace snm {
+
+// Where the page's folder is mounted; the game runs in it.
+constexpr char BrowserGameFolder[] = "/sinometer";
+// Where the build bundles the seven question files.
+constexpr char BrowserBundledQuestions[] = "/questions";
+
+// Blinking text is shown and hidden in turns of this long: 16 frames of the
+// PC's 70 Hz text mode, as its video card blinks.
+constexpr int BlinkPhaseMs = 229;
+// The intro's frames follow each other at the PC text mode's 70 frames a
+// second, as in the terminal.
+constexpr double BrowserFrameRate = 70.0;
+
+class BrowserDisplay : public Display {
+ public:
+  // The game folder becomes the current directory, with the bundled
+  // question files copied in where they are missing or differ; the
+  // terminal is set to the writer's assumptions (no auto-wrap).
+  void start();
+
+  void present(ScreenModel& screen) override;
+  bool pollKeys(int timeoutMs, std::deque<Key>& queue) override;
+  void bell() override;
+  void delay(int ms) override;
+  Date today() override;
+  void frameDone() override;
+  void fileChanged(const std::string& name, FileChange change) override;
+
+ private:
+  // Shows the model as the blink phase of the moment has it.
+  void show(ScreenModel& screen);
+  // The only wait: until the clock reaches untilMs (-1: no time limit) or,
+  // with wakeOnInput, the page has input, whichever is first; a change of
+  // the blink phase meanwhile is shown.
+  void waitUntil(double untilMs, bool wakeOnInput);
+  // Moves what was typed through the decoder; returns the keys appended.
+  int takeInput(std::deque<Key>& queue);
+  bool blinkingOnScreen() const;
+  static bool blinkHidden(double nowMs);
+
+  TerminalWriter writer_;
+  std::string out_;
+  InputDecoder decoder_;
+  ScreenModel* lastScreen_ = nullptr;
+  ScreenModel phased_;          // the model with blinking cells hidden
+  bool shownHidden_ = false;    // the blink phase last shown
+  double nextFrameAt_ = -1;     // when the next intro frame is due
+  uint8_t inputBuffer_[4096] = {};
+};
+
+}  // namespace snm

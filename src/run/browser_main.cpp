@@ -1,0 +1,55 @@
+// The program's entry in the browser: the same game as in a terminal, on the
+// browser back end. A page has no system to return to: after the exit
+// screen, or a stop with its run-time error line, the page offers another
+// run and starts the program afresh.
+#include <string>
+
+#include "browser.h"
+#include "colors.h"
+#include "console.h"
+#include "mainloop.h"
+
+namespace {
+
+constexpr char PlayAgainText[] = "Press any key to play again";
+
+void offerAnotherRun(const std::string& message) {
+  using namespace snm;
+  // Shown on the screen the program left (cleared in white after the exit
+  // screen); a run-time error line follows the program's last row, as in a
+  // terminal it follows the restored screen.
+  SetBreakHandlerInstalled(true);  // Ctrl-C is a key here like any other
+  if (!message.empty()) {
+    ResetConsole();
+    SetTextColor(LightGray);
+    WriteText(message);
+    NewLine();
+    NewLine();
+  }
+  SetTextColor(White);
+  WriteText(PlayAgainText);
+  HideCursor();
+  ReadKey();
+  ShowCursor();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace snm;
+  // The page's address may carry the argument: index.html?/notitle.
+  const std::string firstArgument = argc > 1 ? argv[1] : "";
+  static BrowserDisplay browser;
+  std::string message;
+  try {
+    browser.start();
+  } catch (const ProgramExit& e) {
+    message = e.message;
+  }
+  InstallDisplay(&browser);
+  if (!message.empty()) offerAnotherRun(message);
+  for (;;) {
+    runSession(firstArgument, message);
+    offerAnotherRun(message);
+  }
+}

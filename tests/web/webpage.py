@@ -1,0 +1,184 @@
+"""The browser edition in a real, headless Chromium driven by Selenium: the
+built page served from 127.0.0.1, the screen read back from xterm.js's
+buffer (window.terminal), keys typed as key events into the terminal."""
+
+import functools
+import http.server
+import os
+import shutil
+import socket
+import tempfile
+import threading
+import time
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.keys import Keys
+
+WEB_DIR = os.environ.get("SNM_WEB_DIR", "")
+ARTIFACTS_DIR = os.environ.get("SNM_WEB_ARTIFACTS", "")
+CHROMIUM = os.environ.get("SNM_CHROMIUM", "/usr/bin/chromium")
+CHROMEDRIVER = os.environ.get("SNM_CHROMEDRIVER", "/usr/bin/chromedriver")
+
+# How long a screen may take to appear: generous, for a loaded machine.
+DEFAULT_WAIT = 20.0
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+class LocalServer:
+    """The page's folder served on 127.0.0.1 at a free port."""
+
+    def __init__(self, folder):
+        handler = functools.partial(QuietHandler, directory=folder)
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.port = self.httpd.server_address[1]
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    def url(self, query=""):
+        return "http://127.0.0.1:%d/index.html%s" % (self.port, query)
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+def chromium_options(profile_dir, width=1024, height=720):
+    options = webdriver.ChromeOptions()
+    options.binary_location = CHROMIUM
+    options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
+    for flag in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update",
+                 "--disable-sync", "--user-data-dir=" + profile_dir,
+                 "--window-size=%d,%d" % (width, height)]:
+        options.add_argument(flag)
+    # The sandbox needs an unprivileged user; as root it cannot start.
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")
+    return options
+
+
+# The 25 rows as text, and one cell's look, read from xterm.js's buffer.
+SCREEN_SCRIPT = """
+var b = window.terminal.buffer.active, rows = [];
+for (var i = 0; i < 25; i++) {
+  var line = b.getLine(b.viewportY + i);
+  rows.push(line ? line.translateToString(false) : '');
+}
+return rows;
+"""
+CELL_SCRIPT = """
+var b = window.terminal.buffer.active;
+var line = b.getLine(b.viewportY + arguments[1] - 1);
+var cell = line && line.getCell(arguments[0] - 1);
+if (!cell) return null;
+return {ch: cell.getChars(), fg: cell.getFgColor(), bg: cell.getBgColor(),
+        fgRgb: cell.isFgRGB() === true || cell.isFgRGB() > 0, blink: cell.isBlink() !== 0};
+"""
+
+
+class Page:
+    """One browser with its own profile (its own IndexedDB), kept across
+    reloads; the page is served from the built folder."""
+
+    def __init__(self, query="?/notitle", width=1024, height=720, before_load=None):
+        if not WEB_DIR or not os.path.exists(os.path.join(WEB_DIR, "index.html")):
+            raise RuntimeError("SNM_WEB_DIR must name the built page (make web)")
+        self.query = query
+        self.profile = tempfile.mkdtemp(prefix="snm-chromium-")
+        self.server = LocalServer(WEB_DIR)
+        self.driver = webdriver.Chrome(service=Service(CHROMEDRIVER),
+                                       options=chromium_options(self.profile, width, height))
+        if before_load:
+            # Runs in every document before the page's own scripts.
+            self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": before_load})
+        self.load()
+
+    def load(self, query=None):
+        self.driver.get(self.server.url(self.query if query is None else query))
+        self.wait_for(lambda: self.driver.execute_script(
+            "return !!(window.terminal && window.Module && window.Module.snmType)"))
+
+    def reload(self):
+        self.driver.refresh()
+        self.wait_for(lambda: self.driver.execute_script(
+            "return !!(window.terminal && window.Module && window.Module.snmType)"))
+
+    def close(self):
+        try:
+            self.driver.quit()
+        finally:
+            self.server.close()
+            shutil.rmtree(self.profile, ignore_errors=True)
+
+    # --- Reading the screen ---------------------------------------------------
+
+    def rows(self):
+        return self.driver.execute_script(SCREEN_SCRIPT)
+
+    def row(self, n):
+        """Row n (1..25) as its 80 characters."""
+        return self.rows()[n - 1]
+
+    def text(self):
+        return "\n".join(r.rstrip() for r in self.rows())
+
+    def cell(self, column, row):
+        return self.driver.execute_script(CELL_SCRIPT, column, row)
+
+    def wait_for(self, condition, timeout=DEFAULT_WAIT):
+        deadline = time.monotonic() + timeout
+        while True:
+            value = condition()
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                return value
+            time.sleep(0.05)
+
+    def wait_for_text(self, row, text, timeout=DEFAULT_WAIT):
+        return bool(self.wait_for(lambda: text in self.row(row), timeout))
+
+    def wait_for_text_anywhere(self, text, timeout=DEFAULT_WAIT):
+        """The row (1..25) that shows the text, 0 when none did in time."""
+        def find():
+            for i, r in enumerate(self.rows()):
+                if text in r:
+                    return i + 1
+            return 0
+        return self.wait_for(find, timeout)
+
+    def wait_for_row_starting(self, prefix, timeout=DEFAULT_WAIT):
+        def find():
+            for i, r in enumerate(self.rows()):
+                if r.startswith(prefix):
+                    return i + 1
+            return 0
+        return self.wait_for(find, timeout)
+
+    # --- Typing ----------------------------------------------------------------
+
+    def send(self, *keys):
+        """Key events into the terminal, as a person types them."""
+        target = self.driver.switch_to.active_element
+        target.send_keys(*keys)
+
+    def focused_on_terminal(self):
+        return self.driver.execute_script(
+            "return document.activeElement === window.terminal.textarea")
+
+    def screenshot(self, name):
+        """Kept for a person to look at, when a folder for it is set."""
+        if not ARTIFACTS_DIR:
+            return None
+        os.makedirs(ARTIFACTS_DIR, exist_ok=True)
+        path = os.path.join(ARTIFACTS_DIR, name)
+        self.driver.save_screenshot(path)
+        return path
+
+
+__all__ = ["Page", "Keys", "DEFAULT_WAIT"]
