@@ -79,6 +79,8 @@ class WebGame(unittest.TestCase):
         self.assertTrue(p.focused_on_terminal(), "the page takes the keyboard focus on load")
         self.assertEqual(len(p.rows()), 25)
         self.assertEqual(len(p.row(2)), 80)
+        # Kept with the blinking text shown.
+        p.wait_for(p.find_blinking_glyph, 3)
         p.screenshot("title.png")
 
     def test_blinking_text_blinks(self):
@@ -86,15 +88,7 @@ class WebGame(unittest.TestCase):
         self.assertShows(2, "WELCOME TO THE")
         # The title's blinking magenta text: its cells are shown and hidden
         # in turns.
-        blinking = None
-        for r in range(1, 26):
-            for c in range(1, 81):
-                cell = p.cell(c, r)
-                if cell and cell["blink"] and cell["ch"].strip():
-                    blinking = (c, r, cell["ch"])
-                    break
-            if blinking:
-                break
+        blinking = p.wait_for(p.find_blinking_glyph, 3)
         self.assertIsNotNone(blinking, "no blinking text on the title:\n" + p.text())
         c, r, ch = blinking
         hidden = p.wait_for(lambda: p.cell(c, r)["ch"].strip() == "", 3)

@@ -79,6 +79,18 @@ if (!cell) return null;
 return {ch: cell.getChars(), fg: cell.getFgColor(), bg: cell.getBgColor(),
         fgRgb: cell.isFgRGB() === true || cell.isFgRGB() > 0, blink: cell.isBlink() !== 0};
 """
+# The first cell (column, row, character) that blinks and shows a glyph.
+FIND_BLINK_SCRIPT = """
+var b = window.terminal.buffer.active;
+for (var r = 0; r < 25; r++) {
+  var line = b.getLine(b.viewportY + r);
+  for (var c = 0; line && c < 80; c++) {
+    var cell = line.getCell(c);
+    if (cell && cell.isBlink() && cell.getChars().trim() !== '') return [c + 1, r + 1, cell.getChars()];
+  }
+}
+return null;
+"""
 
 
 class Page:
@@ -129,6 +141,9 @@ class Page:
 
     def cell(self, column, row):
         return self.driver.execute_script(CELL_SCRIPT, column, row)
+
+    def find_blinking_glyph(self):
+        return self.driver.execute_script(FIND_BLINK_SCRIPT)
 
     def wait_for(self, condition, timeout=DEFAULT_WAIT):
         deadline = time.monotonic() + timeout
