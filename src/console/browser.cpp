@@ -204,7 +204,7 @@ void BrowserDisplay::frameDone() {
   // Paced by the clock, each frame due one period after the last; after a
   // stall (a tab in the background) the pace starts afresh instead of
   // hurrying to catch up. A key ends the wait at once.
-  const double period = 1000.0 / BrowserFrameRate;
+  const double period = 1000.0 / IntroFramesPerSecond;  // as in a terminal
   const double now = NowMs();
   if (nextFrameAt_ < 0 || now > nextFrameAt_ + period) nextFrameAt_ = now;
   nextFrameAt_ += period;

@@ -30,9 +30,6 @@ constexpr char BrowserBundledQuestions[] = "/questions";
 // Blinking text is shown and hidden in turns of this long: 16 frames of the
 // PC's 70 Hz text mode, as its video card blinks.
 constexpr int BlinkPhaseMs = 229;
-// The intro's frames follow each other at the PC text mode's 70 frames a
-// second, as in the terminal.
-constexpr double BrowserFrameRate = 70.0;
 
 class BrowserDisplay : public Display {
  public:

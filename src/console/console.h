@@ -170,6 +170,9 @@ inline void PokeAttribute(int row, int column, uint8_t attr) {
 bool IntroKeyPressed();
 // Presents the model as one intro frame and lets the display pace it.
 void PresentFrame();
+// The pace every display gives the intro's frames: the rate at which the
+// PC's colour text mode redraws its screen.
+constexpr int IntroFramesPerSecond = 70;
 
 // --- Ending the program -----------------------------------------------------
 // Thrown to end the program with an exit code; main restores the terminal,

@@ -10,11 +10,11 @@
 
 #include <chrono>
 
+#include "console.h"
 #include "terminal_mode.h"
 
 namespace snm {
 
-constexpr int IntroFramesPerSecond = 70;
 constexpr std::chrono::nanoseconds IntroFramePeriod{1'000'000'000 / IntroFramesPerSecond};
 
 // What the pacing stands on: the terminal's clock, its status query and the
