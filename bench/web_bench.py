@@ -35,24 +35,27 @@ TITLE_WATCH = """
 })();
 """
 
-# Each key's time from its keydown to the game's write reaching xterm.js
-# and to the next frame xterm.js draws.
+# Each key's time from its keydown to the game's write, to xterm.js having
+# parsed it (the echo stands in the terminal's buffer) and to xterm.js
+# having drawn it.
 ECHO_WATCH = """
 window.snmEcho = [];
 var pending = null;
-document.addEventListener('keydown', function () { pending = {down: performance.now()}; }, true);
+document.addEventListener('keydown', function () {
+  pending = {down: performance.now()};
+  window.snmEcho.push(pending);
+}, true);
 var write = Module.snmWrite;
 Module.snmWrite = function (bytes) {
+  if (pending && pending.written === undefined) pending.written = performance.now();
   write(bytes);
-  if (pending && pending.written === undefined) {
-    pending.written = performance.now();
-    var p = pending;
-    window.terminal.write('', function () {
-      p.parsed = performance.now();
-      requestAnimationFrame(function () { p.drawn = performance.now(); window.snmEcho.push(p); });
-    });
-  }
 };
+window.terminal.onWriteParsed(function () {
+  if (pending && pending.written !== undefined && pending.parsed === undefined) pending.parsed = performance.now();
+});
+window.terminal.onRender(function () {
+  if (pending && pending.parsed !== undefined && pending.drawn === undefined) pending.drawn = performance.now();
+});
 """
 
 
@@ -86,6 +89,8 @@ def fire_busy():
     try:
         page.wait_for_text(1, "Sinometer v2.69B", 20)
         time.sleep(1.0)
+        page.driver.execute_script(
+            "window.snmFrames = 0; window.terminal.onRender(function () { window.snmFrames++; });")
         page.driver.execute_cdp_cmd("Performance.enable", {})
 
         def sample():
@@ -93,11 +98,37 @@ def fire_busy():
             values = {m["name"]: m["value"] for m in metrics}
             return values["TaskDuration"], values["Timestamp"]
         busy0, t0 = sample()
+        frames0 = page.driver.execute_script("return window.snmFrames")
         time.sleep(FIRE_SECONDS)
         busy1, t1 = sample()
-        frames = page.driver.execute_script("return 0")
+        frames = page.driver.execute_script("return window.snmFrames") - frames0
         page.send(Keys.ESCAPE)
-        return (busy1 - busy0) / (t1 - t0), frames
+        return (busy1 - busy0) / (t1 - t0), frames / (t1 - t0)
+    finally:
+        page.close()
+
+
+def redraw_floor():
+    """What one changed cell a frame costs this browser: the floor under any
+    animation here (without a GPU the page is composited in software)."""
+    page = Page()
+    try:
+        page.wait_for_text(2, "WELCOME TO THE")
+        page.driver.execute_script(
+            "window.snmTick = setInterval(function () {"
+            "  window.terminal.write('\\x1b[20;1H' + String.fromCharCode(65 + Math.floor(Math.random() * 26)));"
+            "}, 1000 / 70);")
+        time.sleep(0.5)
+        page.driver.execute_cdp_cmd("Performance.enable", {})
+
+        def sample():
+            values = {m["name"]: m["value"]
+                      for m in page.driver.execute_cdp_cmd("Performance.getMetrics", {})["metrics"]}
+            return values["TaskDuration"], values["Timestamp"]
+        busy0, t0 = sample()
+        time.sleep(FIRE_SECONDS)
+        busy1, t1 = sample()
+        return (busy1 - busy0) / (t1 - t0)
     finally:
         page.close()
 
@@ -119,12 +150,15 @@ def echo_times():
         page.driver.execute_script(ECHO_WATCH)
         for i in range(ECHO_KEYS):
             page.send("y" if i % 2 else "n")
-            page.wait_for(lambda: page.driver.execute_script("return window.snmEcho.length") > i, 5)
-            time.sleep(0.05)
+            page.wait_for(lambda: page.driver.execute_script(
+                "var e = window.snmEcho[window.snmEcho.length - 1]; return e && e.drawn !== undefined"), 5)
+            time.sleep(0.1)
         echoes = page.driver.execute_script("return window.snmEcho")
     finally:
         page.close()
-    return ([e["parsed"] - e["down"] for e in echoes], [e["drawn"] - e["down"] for e in echoes])
+    done = [e for e in echoes if "drawn" in e]
+    return ([e["written"] - e["down"] for e in done], [e["parsed"] - e["down"] for e in done],
+            [e["drawn"] - e["down"] for e in done])
 
 
 def main():
@@ -140,13 +174,17 @@ def main():
     print("  in the terminal: first %.0f ms, %s" % (inbuffer[0], ms(inbuffer)))
     print("  drawn:           first %.0f ms, %s" % (drawn[0], ms(drawn)))
 
-    busy, _ = fire_busy()
-    print("Main thread busy during the fire: %.1f%% of %.0f s (target at most 15%%)" % (100 * busy, FIRE_SECONDS))
+    busy, drawn_rate = fire_busy()
+    print("Main thread busy during the fire: %.1f%% of %.0f s, %.0f frames drawn a second (target at most 15%%)"
+          % (100 * busy, FIRE_SECONDS, drawn_rate))
+    floor = redraw_floor()
+    print("  the same page redrawing one changed cell at 70 Hz: %.1f%% busy" % (100 * floor))
 
-    parsed, shown = echo_times()
+    written, parsed, shown = echo_times()
     print("Key echo, keydown to the answer on screen (%d keys; target 16 ms):" % len(shown))
-    print("  in the terminal: %s" % ms(parsed))
-    print("  drawn:           %s" % ms(shown))
+    print("  written by the game: %s" % ms(written))
+    print("  in the terminal:     %s" % ms(parsed))
+    print("  drawn by xterm.js:   %s" % ms(shown))
 
 
 if __name__ == "__main__":

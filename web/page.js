@@ -10,6 +10,39 @@
   var Margin = 8;
   var SmallestFont = 6;
 
+  // The browser's storage takes a while to wake in a new session: the game
+  // folder's database is opened (and closed) at once, so that it is ready
+  // by the time the game loads the folder from it (browser_pre.js).
+  try {
+    var warm = window.indexedDB.open('/sinometer');
+    warm.onsuccess = function () { warm.result.close(); };
+  } catch (e) {
+  }
+
+  function showNotice(text) {
+    var notice = document.getElementById('notice');
+    notice.textContent = text;
+    notice.hidden = false;
+  }
+
+  // The address may carry the game's argument: index.html?/notitle.
+  var argument = decodeURIComponent(window.location.search.replace(/^\?/, ''));
+
+  window.Module = {
+    arguments: argument ? [argument] : [],
+    print: function (text) { console.log(text); },
+    printErr: function (text) { console.warn(text); },
+    onAbort: function (what) { showNotice('The game stopped: ' + what + '. Reload the page to start again.'); },
+  };
+
+  // The game's script is fetched and compiled, with its WebAssembly and
+  // question files, while the terminal is being set up; it runs its main
+  // only later, from an event, when the terminal stands.
+  var game = document.createElement('script');
+  game.src = 'sinometer.js';
+  game.async = true;
+  document.body.appendChild(game);
+
   var terminal = new Terminal({
     cols: Columns,
     rows: Rows,
@@ -29,6 +62,7 @@
     theme: { background: '#000000', foreground: '#aaaaaa', cursor: '#aaaaaa', cursorAccent: '#000000' },
   });
   window.terminal = terminal;
+  window.Module.terminal = terminal;
 
   var screen = document.getElementById('screen');
   terminal.open(screen);
@@ -44,52 +78,24 @@
     return true;
   });
 
-  // The font size at which 80 x 25 cells fill the window best.
-  var fitting = false;
+  // The font size at which 80 x 25 cells fill the window best: worked out
+  // from the cell size at the present size, then checked once, since every
+  // new size makes the terminal draw its glyphs anew.
   function fitFont() {
-    if (fitting) return;
-    fitting = true;
-    var tries = 0;
-    var step = function () {
-      var box = terminal.element.querySelector('.xterm-screen').getBoundingClientRect();
-      var roomX = window.innerWidth - 2 * Margin;
-      var roomY = window.innerHeight - 2 * Margin;
-      var size = terminal.options.fontSize;
-      var next = size;
-      if (box.width > roomX || box.height > roomY) {
-        next = Math.max(SmallestFont, Math.min(size - 1, Math.floor(size * Math.min(roomX / box.width, roomY / box.height))));
-      } else if (tries === 0) {
-        next = Math.max(SmallestFont, Math.floor(size * Math.min(roomX / box.width, roomY / box.height)));
-      }
-      if (next !== size && tries++ < 12) {
-        terminal.options.fontSize = next;
-        requestAnimationFrame(step);
-      } else {
-        fitting = false;
-      }
-    };
-    requestAnimationFrame(step);
+    var size = terminal.options.fontSize;
+    var box = terminal.element.querySelector('.xterm-screen').getBoundingClientRect();
+    if (!box.width || !box.height) return;
+    var roomX = window.innerWidth - 2 * Margin;
+    var roomY = window.innerHeight - 2 * Margin;
+    var next = Math.max(SmallestFont, Math.floor(size * Math.min(roomX / box.width, roomY / box.height)));
+    if (next === size) return;
+    terminal.options.fontSize = next;
+    box = terminal.element.querySelector('.xterm-screen').getBoundingClientRect();
+    if ((box.width > roomX || box.height > roomY) && next > SmallestFont) terminal.options.fontSize = next - 1;
   }
   window.addEventListener('resize', fitFont);
-  if (document.fonts && document.fonts.ready) document.fonts.ready.then(fitFont);
   fitFont();
-
-  function showNotice(text) {
-    var notice = document.getElementById('notice');
-    notice.textContent = text;
-    notice.hidden = false;
-  }
-
-  // The address may carry the game's argument: index.html?/notitle.
-  var argument = decodeURIComponent(window.location.search.replace(/^\?/, ''));
-
-  window.Module = {
-    terminal: terminal,
-    arguments: argument ? [argument] : [],
-    print: function (text) { console.log(text); },
-    printErr: function (text) { console.warn(text); },
-    onAbort: function (what) { showNotice('The game stopped: ' + what + '. Reload the page to start again.'); },
-  };
+  if (document.fonts && document.fonts.ready) document.fonts.ready.then(fitFont);
 
   // Keys typed before the game has loaded are dropped.
   terminal.onData(function (data) { if (window.Module.snmType) window.Module.snmType(data); });

@@ -51,24 +51,6 @@ EM_ASYNC_JS(int, snm_store_folder, (), {
 
 double NowMs() { return emscripten_get_now(); }
 
-bool SameContent(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
-  if (sa.st_size != sb.st_size) return false;
-  int fa = ::open(a.c_str(), O_RDONLY), fb = ::open(b.c_str(), O_RDONLY);
-  bool same = fa >= 0 && fb >= 0;
-  char ba[4096], bb[4096];
-  while (same) {
-    ssize_t na = ::read(fa, ba, sizeof ba), nb = ::read(fb, bb, sizeof bb);
-    if (na != nb || na < 0) same = false;
-    else if (na == 0) break;
-    else same = std::string(ba, static_cast<size_t>(na)) == std::string(bb, static_cast<size_t>(nb));
-  }
-  if (fa >= 0) ::close(fa);
-  if (fb >= 0) ::close(fb);
-  return same;
-}
-
 void CopyFile(const std::string& from, const std::string& to) {
   int in = ::open(from.c_str(), O_RDONLY);
   if (in < 0) return;
@@ -88,14 +70,14 @@ void BrowserDisplay::start() {
     ::mkdir(BrowserGameFolder, 0755);
     if (::chdir(BrowserGameFolder) != 0) RunErrorFromErrno(errno, "open the folder", BrowserGameFolder);
   }
-  // A question file of an older build, or one damaged in storage, is
-  // replaced by the bundled one; the copies are stored with the next write.
+  // The bundled question files are copied in at every start: the stored
+  // folder leaves them out (browser_pre.js).
   if (DIR* dir = ::opendir(BrowserBundledQuestions)) {
     while (dirent* entry = ::readdir(dir)) {
       const std::string name = entry->d_name;
       if (name == "." || name == "..") continue;
       const std::string bundled = std::string(BrowserBundledQuestions) + "/" + name;
-      if (!SameContent(bundled, name)) CopyFile(bundled, name);
+      CopyFile(bundled, name);
     }
     ::closedir(dir);
   }

@@ -22,9 +22,9 @@
 
 namespace snm {
 
-// Where the page's folder is mounted; the game runs in it.
+// Where the page's folder is mounted; the game runs in it. Where the build
+// bundles the seven question files. browser_pre.js names both too.
 constexpr char BrowserGameFolder[] = "/sinometer";
-// Where the build bundles the seven question files.
 constexpr char BrowserBundledQuestions[] = "/questions";
 
 // Blinking text is shown and hidden in turns of this long: 16 frames of the
@@ -34,8 +34,8 @@ constexpr int BlinkPhaseMs = 229;
 class BrowserDisplay : public Display {
  public:
   // The game folder becomes the current directory, with the bundled
-  // question files copied in where they are missing or differ; the
-  // terminal is set to the writer's assumptions (no auto-wrap).
+  // question files copied in; the terminal is set to the writer's
+  // assumptions (no auto-wrap).
   void start();
 
   void present(ScreenModel& screen) override;

@@ -111,6 +111,31 @@ Module.snmStoreOnlyWhenAsked = function () {
 };
 Module.preRun.push(Module.snmStoreOnlyWhenAsked);
 
+// The question files come with the page, which copies them into the folder
+// at every start: they are left out of what is stored, so that IndexedDB
+// holds only what the game wrote (the hall of fame, saved games).
+Module.snmBundled = '/questions';
+Module.snmLeaveBundledOut = function () {
+  var getLocalSet = IDBFS.getLocalSet;
+  IDBFS.getLocalSet = function (mount, callback) {
+    getLocalSet(mount, function (err, set) {
+      if (!err && set) {
+        var bundled = {};
+        try {
+          FS.readdir(Module.snmBundled).forEach(function (name) { bundled[name] = true; });
+        } catch (e) {
+        }
+        Object.keys(set.entries).forEach(function (path) {
+          var name = path.substring(path.lastIndexOf('/') + 1);
+          if (bundled[name]) delete set.entries[path];
+        });
+      }
+      callback(err, set);
+    });
+  };
+};
+Module.preRun.push(Module.snmLeaveBundledOut);
+
 // Resolves to 0 once the folder is stored, 1 when the browser refused.
 Module.snmStoreFolder = function () {
   return new Promise(function (resolve) {
