@@ -3,7 +3,8 @@
 # `make install` / `make uninstall` (PREFIX, DESTDIR) and `make deb` (a
 # Debian package in build-deb) make it a game like any other.
 # `make bench` builds the benchmarks in build-bench (Release) and runs them.
-# `make web` builds the browser edition in build-web, `make serve-web` serves it.
+# `make web` builds the browser edition in build-web, `make serve-web` serves it,
+# `make bench-web` measures it in headless Chromium.
 BUILD ?= build
 BENCH_BUILD ?= build-bench
 DEB_BUILD ?= build-deb
@@ -76,7 +77,7 @@ done
 endef
 
 .PHONY: all build game play install uninstall deb test deps game-tools deb-tools bench fuzz \
-        test-asan test-fuzz fuzz-build clean web web-deps serve-web
+        test-asan test-fuzz fuzz-build clean web web-deps serve-web bench-web
 
 all: build
 
@@ -220,6 +221,11 @@ web: web-deps
 	  -DSNM_WERROR=ON -DSNM_WEB_OUTPUT=$(abspath $(WEB_OUT)) \
 	  -DSNM_NODE_MODULES=$(abspath $(WEB_BUILD))/npm/node_modules >/dev/null
 	$(WEB_ENV) cmake --build $(WEB_BUILD)/cmake -j $(JOBS)
+
+# The browser edition's figures in headless Chromium; printed, not asserted.
+bench-web: deps
+	@$(MAKE) --no-print-directory web
+	SNM_WEB_DIR=$(abspath $(WEB_OUT)) $(WEB_PYTHON) bench/web_bench.py
 
 serve-web: web
 	@echo "The Sinometer is at http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C stops the server)"

@@ -99,11 +99,13 @@ def fire_busy():
             return values["TaskDuration"], values["Timestamp"]
         busy0, t0 = sample()
         frames0 = page.driver.execute_script("return window.snmFrames")
+        steps0 = page.driver.execute_script("return Module.snmIntroSteps")
         time.sleep(FIRE_SECONDS)
         busy1, t1 = sample()
         frames = page.driver.execute_script("return window.snmFrames") - frames0
+        steps = page.driver.execute_script("return Module.snmIntroSteps") - steps0
         page.send(Keys.ESCAPE)
-        return (busy1 - busy0) / (t1 - t0), frames / (t1 - t0)
+        return (busy1 - busy0) / (t1 - t0), frames / (t1 - t0), steps / (t1 - t0)
     finally:
         page.close()
 
@@ -174,9 +176,9 @@ def main():
     print("  in the terminal: first %.0f ms, %s" % (inbuffer[0], ms(inbuffer)))
     print("  drawn:           first %.0f ms, %s" % (drawn[0], ms(drawn)))
 
-    busy, drawn_rate = fire_busy()
-    print("Main thread busy during the fire: %.1f%% of %.0f s, %.0f frames drawn a second (target at most 15%%)"
-          % (100 * busy, FIRE_SECONDS, drawn_rate))
+    busy, drawn_rate, step_rate = fire_busy()
+    print("Main thread busy during the fire: %.1f%% of %.0f s (target at most 15%%);"
+          " %.1f steps of the fire and %.0f frames drawn a second" % (100 * busy, FIRE_SECONDS, step_rate, drawn_rate))
     floor = redraw_floor()
     print("  the same page redrawing one changed cell at 70 Hz: %.1f%% busy" % (100 * floor))
 

@@ -49,6 +49,11 @@ EM_ASYNC_JS(int, snm_store_folder, (), {
   return await Module.snmStoreFolder();
 });
 
+// Counts the intro's steps, for the benchmark (bench/web_bench.py).
+EM_JS(void, snm_count_intro_step, (), {
+  Module.snmIntroSteps = (Module.snmIntroSteps || 0) + 1;
+});
+
 double NowMs() { return emscripten_get_now(); }
 
 void CopyFile(const std::string& from, const std::string& to) {
@@ -127,7 +132,14 @@ void BrowserDisplay::show(ScreenModel& screen) {
   if (!out_.empty()) snm_write(out_.data(), static_cast<int>(out_.size()));
 }
 
-void BrowserDisplay::present(ScreenModel& screen) { show(screen); }
+void BrowserDisplay::present(ScreenModel& screen) {
+  // An intro frame that is already behind the clock is left for the next.
+  if (framesHeld_) {
+    lastScreen_ = &screen;
+    return;
+  }
+  show(screen);
+}
 
 void BrowserDisplay::bell() {
   const char bell = '\a';
@@ -137,6 +149,11 @@ void BrowserDisplay::bell() {
 // ===== Waiting and input =====================================================
 
 void BrowserDisplay::waitUntil(double untilMs, bool wakeOnInput) {
+  // Whatever waits is on screen first, a held intro frame too.
+  if (framesHeld_) {
+    framesHeld_ = false;
+    if (lastScreen_) show(*lastScreen_);
+  }
   for (;;) {
     if (wakeOnInput && snm_input_waiting()) return;
     const double now = NowMs();
@@ -183,14 +200,20 @@ void BrowserDisplay::delay(int ms) {
 }
 
 void BrowserDisplay::frameDone() {
-  // Paced by the clock, each frame due one period after the last; after a
-  // stall (a tab in the background) the pace starts afresh instead of
-  // hurrying to catch up. A key ends the wait at once.
+  // The frames stand on a fixed grid of the clock, one period apart, so
+  // that the fire rises at the terminal's pace however fast the page draws.
+  // A page that draws more slowly (no graphics card, a busy machine) falls
+  // behind the grid: the steps that are due then follow at once without
+  // their frames being drawn, and the page draws the latest. After a stall
+  // (a tab in the background) the grid starts afresh from now. A key ends
+  // the wait at once.
+  snm_count_intro_step();
   const double period = 1000.0 / IntroFramesPerSecond;  // as in a terminal
   const double now = NowMs();
-  if (nextFrameAt_ < 0 || now > nextFrameAt_ + period) nextFrameAt_ = now;
+  if (nextFrameAt_ < 0 || now > nextFrameAt_ + IntroCatchUpMs) nextFrameAt_ = now;
   nextFrameAt_ += period;
-  waitUntil(nextFrameAt_, true);
+  framesHeld_ = now >= nextFrameAt_;
+  if (!framesHeld_) waitUntil(nextFrameAt_, true);
 }
 
 Date BrowserDisplay::today() {

@@ -31,6 +31,10 @@ constexpr char BrowserBundledQuestions[] = "/questions";
 // PC's 70 Hz text mode, as its video card blinks.
 constexpr int BlinkPhaseMs = 229;
 
+// How far the intro may fall behind its frames' clock and still catch up
+// by steps not drawn; further behind, its clock starts afresh.
+constexpr double IntroCatchUpMs = 250;
+
 class BrowserDisplay : public Display {
  public:
   // The game folder becomes the current directory, with the bundled
@@ -65,6 +69,7 @@ class BrowserDisplay : public Display {
   ScreenModel phased_;          // the model with blinking cells hidden
   bool shownHidden_ = false;    // the blink phase last shown
   double nextFrameAt_ = -1;     // when the next intro frame is due
+  bool framesHeld_ = false;     // intro frames behind the clock go undrawn
   uint8_t inputBuffer_[4096] = {};
 };
 
