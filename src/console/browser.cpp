@@ -174,7 +174,7 @@ int BrowserDisplay::takeInput(std::deque<Key>& queue) {
   int ended = 0;
   int n;
   while ((n = snm_take_input(inputBuffer_, static_cast<int>(sizeof inputBuffer_), &ended)) > 0) {
-    appended += decoder_.feed(inputBuffer_, static_cast<size_t>(n), queue);
+    appended += decoder_.feed(inputBuffer_, static_cast<size_t>(n), queue, static_cast<int64_t>(NowMs()));
     // xterm.js reports each key's whole sequence at once: what is still
     // held at the end of a report (a lone ESC) is complete as it stands,
     // and the Escape key needs no pause to tell it from a sequence.
