@@ -148,12 +148,14 @@ void BrowserDisplay::bell() {
 
 // ===== Waiting and input =====================================================
 
+void BrowserDisplay::showHeldFrame() {
+  if (!framesHeld_) return;
+  framesHeld_ = false;
+  if (lastScreen_) show(*lastScreen_);
+}
+
 void BrowserDisplay::waitUntil(double untilMs, bool wakeOnInput) {
-  // Whatever waits is on screen first, a held intro frame too.
-  if (framesHeld_) {
-    framesHeld_ = false;
-    if (lastScreen_) show(*lastScreen_);
-  }
+  showHeldFrame();  // whatever waits is on screen first
   for (;;) {
     if (wakeOnInput && snm_input_waiting()) return;
     const double now = NowMs();
@@ -184,6 +186,10 @@ int BrowserDisplay::takeInput(std::deque<Key>& queue) {
 }
 
 bool BrowserDisplay::pollKeys(int timeoutMs, std::deque<Key>& queue) {
+  // Only the intro's test for a key does not wait; any other read ends the
+  // intro's frames, and what it reads for is shown even when a key is
+  // already there.
+  if (timeoutMs != 0) showHeldFrame();
   if (takeInput(queue) > 0) return true;
   if (timeoutMs == 0) return false;
   const double deadline = timeoutMs < 0 ? -1.0 : NowMs() + timeoutMs;

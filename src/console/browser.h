@@ -57,6 +57,8 @@ class BrowserDisplay : public Display {
   // with wakeOnInput, the page has input, whichever is first; a change of
   // the blink phase meanwhile is shown.
   void waitUntil(double untilMs, bool wakeOnInput);
+  // Shows the intro frame left undrawn behind the clock, if any.
+  void showHeldFrame();
   // Moves what was typed through the decoder; returns the keys appended.
   int takeInput(std::deque<Key>& queue);
   bool blinkingOnScreen() const;
