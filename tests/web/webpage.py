@@ -50,7 +50,6 @@ class LocalServer:
 def chromium_options(profile_dir, width=1024, height=720):
     options = webdriver.ChromeOptions()
     options.binary_location = CHROMIUM
-    options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
     for flag in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                  "--disable-background-networking", "--disable-component-update",
                  "--disable-sync", "--user-data-dir=" + profile_dir,
