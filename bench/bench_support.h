@@ -14,14 +14,36 @@ namespace snm::bench {
 // Heap allocations made so far by the process (alloc_count.cpp).
 extern std::atomic<long long> heapAllocations;
 
+// The console the benchmarks draw on, owned here and in use from the first
+// call; it has no display, so nothing is shown and no key arrives.
+inline Console& BenchConsole() {
+  static Console console;
+  static const bool inUse = (UseConsole(&console), true);
+  (void)inUse;
+  return console;
+}
+inline ScreenModel& BenchScreen() { return BenchConsole().screen; }
+
+// The fire of the benchmarks' intro.
+inline Fire& BenchFire() {
+  static Fire fire;
+  return fire;
+}
+
+// The console reset, as every benchmark starts.
+inline void StartConsole() {
+  BenchConsole();
+  ResetConsole();
+}
+
 // The screen and heat field as playIntro has them before its first frame.
 inline void StartIntroScreen() {
-  ResetConsole();
-  startIntro();
+  StartConsole();
+  startIntro(BenchFire());
 }
 
 // One intro frame on the model, as playIntro draws it.
-inline void DrawIntroFrame() { drawIntroFrame(); }
+inline void DrawIntroFrame() { drawIntroFrame(BenchFire()); }
 
 // One question shown and answered by one player on a full screen, so that
 // every question scrolls: the answer, the line end, the next question.

@@ -8,10 +8,11 @@ namespace {
 
 void BM_FireStep(benchmark::State& state) {
   StartIntroScreen();
-  for (int i = 0; i < WarmUpFrames; ++i) fireStep();
+  Fire& fire = BenchFire();
+  for (int i = 0; i < WarmUpFrames; ++i) fireStep(fire);
   for (auto _ : state) {
-    fireStep();
-    benchmark::DoNotOptimize(heatField);
+    fireStep(fire);
+    benchmark::DoNotOptimize(fire.heat);
     benchmark::ClobberMemory();
   }
   // Cells swept per second: 79 x 48 each frame.

@@ -35,15 +35,15 @@ void BM_IntroFrame(benchmark::State& state, ColorDepth depth) {
   out.reserve(1 << 16);
   for (int i = 0; i < WarmUpFrames; ++i) {
     DrawIntroFrame();
-    UpdateTerminal(writer, Screen(), out);
-    Taken(Screen());
+    UpdateTerminal(writer, BenchScreen(), out);
+    Taken(BenchScreen());
   }
   int64_t bytes = 0;
   const long long allocations = heapAllocations.load();
   for (auto _ : state) {
     DrawIntroFrame();
-    UpdateTerminal(writer, Screen(), out);
-    Taken(Screen());
+    UpdateTerminal(writer, BenchScreen(), out);
+    Taken(BenchScreen());
     bytes += static_cast<int64_t>(out.size());
     benchmark::DoNotOptimize(out.data());
   }
@@ -69,8 +69,8 @@ void BM_IntroFirstFrame(benchmark::State& state, ColorDepth depth) {
     ResetTerminalWriter(writer, Terminal80x25(depth));
     state.ResumeTiming();
     DrawIntroFrame();
-    UpdateTerminal(writer, Screen(), out);
-    Taken(Screen());
+    UpdateTerminal(writer, BenchScreen(), out);
+    Taken(BenchScreen());
     bytes += static_cast<int64_t>(out.size());
   }
   state.counters["bytes_per_frame"] =
@@ -81,23 +81,23 @@ BENCHMARK_CAPTURE(BM_IntroFirstFrame, 24bit, ColorDepth::TrueColor)->Unit(benchm
 // One question shown and answered by one player on a full screen, so that
 // it scrolls, and the update of the terminal.
 void BM_QuestionFrame(benchmark::State& state) {
-  ResetConsole();
+  StartConsole();
   TerminalWriter writer;
   ResetTerminalWriter(writer, Terminal80x25(ColorDepth::TrueColor));
   std::string out;
   out.reserve(1 << 16);
   ClearScreen();
   SetTextColor(15);
-  UpdateTerminal(writer, Screen(), out);
-  Taken(Screen());
+  UpdateTerminal(writer, BenchScreen(), out);
+  Taken(BenchScreen());
   GotoXY(1, NormalRows);
   int number = 1;
   int64_t bytes = 0;
   const long long allocations = heapAllocations.load();
   for (auto _ : state) {
     AnswerAndShowQuestion(number++);
-    UpdateTerminal(writer, Screen(), out);
-    Taken(Screen());
+    UpdateTerminal(writer, BenchScreen(), out);
+    Taken(BenchScreen());
     bytes += static_cast<int64_t>(out.size());
     benchmark::DoNotOptimize(out.data());
   }
@@ -112,7 +112,7 @@ BENCHMARK(BM_QuestionFrame);
 // colour, then a line end that scrolls the whole screen; without a scroll
 // in the terminal every row would have to be redrawn.
 void BM_ScrollFrame(benchmark::State& state) {
-  ResetConsole();
+  StartConsole();
   TerminalWriter writer;
   ResetTerminalWriter(writer, Terminal80x25(ColorDepth::TrueColor));
   std::string out;
@@ -122,8 +122,8 @@ void BM_ScrollFrame(benchmark::State& state) {
     SetTextColor(r % 15 + 1);
     WriteText(QuestionText);
   }
-  UpdateTerminal(writer, Screen(), out);
-  Taken(Screen());
+  UpdateTerminal(writer, BenchScreen(), out);
+  Taken(BenchScreen());
   GotoXY(1, NormalRows);
   int color = 1;
   int64_t bytes = 0;
@@ -132,8 +132,8 @@ void BM_ScrollFrame(benchmark::State& state) {
     color = color % 15 + 1;
     WriteText(QuestionText);
     NewLine();
-    UpdateTerminal(writer, Screen(), out);
-    Taken(Screen());
+    UpdateTerminal(writer, BenchScreen(), out);
+    Taken(BenchScreen());
     bytes += static_cast<int64_t>(out.size());
     benchmark::DoNotOptimize(out.data());
   }

@@ -11,7 +11,7 @@ namespace {
 
 // One full row of text written at a fixed place: no wrap, no scroll.
 void BM_WriteRow(benchmark::State& state) {
-  ResetConsole();
+  StartConsole();
   const std::string row(ScreenColumns - 1, 'x');
   for (auto _ : state) {
     GotoXY(1, 10);
@@ -24,7 +24,7 @@ BENCHMARK(BM_WriteRow);
 
 // Single characters, as the word wrap and the answer echo write them.
 void BM_WriteChar(benchmark::State& state) {
-  ResetConsole();
+  StartConsole();
   for (auto _ : state) {
     GotoXY(1, 10);
     for (int i = 0; i < 79; ++i) WriteChar('y');
@@ -36,7 +36,7 @@ BENCHMARK(BM_WriteChar);
 
 // A line end on the bottom row: the whole 25-row screen moves up one row.
 void BM_Scroll(benchmark::State& state) {
-  ResetConsole();
+  StartConsole();
   for (int r = 1; r <= NormalRows; ++r) {
     GotoXY(1, r);
     WriteText(QuestionText);
@@ -44,7 +44,7 @@ void BM_Scroll(benchmark::State& state) {
   GotoXY(1, NormalRows);
   for (auto _ : state) {
     NewLine();
-    Screen().pendingScroll = 0;
+    BenchScreen().pendingScroll = 0;
     benchmark::ClobberMemory();
   }
 }
@@ -53,12 +53,12 @@ BENCHMARK(BM_Scroll);
 // One question shown and answered by one player, with the screen full so
 // that every question scrolls.
 void BM_QuestionOnModel(benchmark::State& state) {
-  ResetConsole();
+  StartConsole();
   GotoXY(1, NormalRows);
   int number = 1;
   for (auto _ : state) {
     AnswerAndShowQuestion(number++);
-    Screen().pendingScroll = 0;
+    BenchScreen().pendingScroll = 0;
     benchmark::ClobberMemory();
   }
 }

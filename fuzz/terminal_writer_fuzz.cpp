@@ -76,8 +76,8 @@ void ScrollModel(ScreenModel& screen, int n) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Input in{data, size};
-  ResetConsole();  // the standard colour registers
-  ScreenModel screen = Screen();
+  ScreenModel screen;
+  ResetScreen(screen);  // the standard colour registers
   TerminalWriter writer;
   ResetTerminalWriter(writer, CapsFrom(in));
   std::string out;

@@ -1,63 +1,26 @@
 // The emulated PC text screen and keyboard that every screen of the game
-// draws on and reads from.
+// draws on and reads from: the console's operations, a thin front over the
+// one Console value that main owns.
 //
-// The screen model (cells, cursor, current attribute, 25 or 50 rows, colour
-// registers) does no input or output of its own. It is shown through a
-// Display: the terminal back end in the program, the in-memory display in the
-// tests. Before every wait (a key read, a delay, an intro frame) the model is
-// handed to the display so that what was written is on screen first.
+// The parts: the screen model (screen_model.h: cells, cursor, current
+// attribute, 25 or 50 rows, colour registers), which does no input or output
+// of its own; the keyboard (keyboard.h: the queue, ReadKey, the break); line
+// input (line_input.h); number formatting (number_format.h). The model is
+// shown through a Display: the terminal back end in the program, the
+// in-memory display in the tests. Before every wait (a key read, a delay, an
+// intro frame) the model is handed to the display so that what was written
+// is on screen first.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <string>
 
+#include "keyboard.h"
+#include "number_format.h"
+#include "screen_model.h"
+
 namespace snm {
-
-constexpr int ScreenColumns = 80;
-constexpr int NormalRows = 25;
-constexpr int IntroRows = 50;
-
-// One cell of the PC text screen: a code page 437 byte and its attribute
-// (foreground in bits 0..3, background in bits 4..6, bit 7 blink or, with
-// blinking switched off, the background's bright bit).
-struct Cell {
-  uint8_t ch = ' ';
-  uint8_t attr = 7;
-  bool operator==(const Cell&) const = default;
-};
-
-struct ScreenModel {
-  int rows = NormalRows;  // 25, or 50 in the intro's mode
-  Cell cells[IntroRows][ScreenColumns];
-  int cursorX = 1;  // 1-based column
-  int cursorY = 1;  // 1-based row
-  bool cursorVisible = true;
-  uint8_t attr = 7;  // the current attribute
-  bool blinkEnabled = true;
-  // The VGA's colour registers, 6-bit red, green, blue.
-  uint8_t registers[256][3] = {};
-  // Rows the whole screen scrolled up since the display last took the model;
-  // a display may scroll the terminal instead of redrawing. The display
-  // resets it.
-  int pendingScroll = 0;
-  // Set by operations that change the registers, the mode or blinking: every
-  // cell's colour may have changed. The display resets it.
-  bool colorsChanged = true;
-};
-
-// The register that a text colour 0..15 is shown through, as in the standard
-// colour text mode: 0..5 and 7 to themselves, 6 to 20, 8..15 to 56..63.
-int ColorRegister(int textColor);
-
-// A key as the keyboard delivers it: a character, or for a key without a
-// character (scan != 0 and ch == 0) the two characters 0 and the scan code.
-struct Key {
-  uint8_t ch = 0;
-  uint8_t scan = 0;
-  bool extended() const { return ch == 0; }
-  bool operator==(const Key&) const = default;
-};
 
 struct Date {
   int year = 2000;  // four digits
@@ -92,23 +55,40 @@ class Display {
   virtual void fileChanged(const std::string& /*name*/, FileChange /*change*/) {}
 };
 
-// The display in use; the console starts with none and the program or a test
-// installs one before the first operation.
+// The console: the screen model, the keyboard, the display they are shown
+// through and the little state the operations keep. There is one, owned by
+// main (in the tests, by the in-memory display) and made current with
+// UseConsole; the operations below act on it, and nothing else reaches into
+// it.
+constexpr uint16_t VisibleCursorShape = 0x0607;
+constexpr uint16_t HiddenCursorShape = 0xFFFF;
+constexpr uint32_t RandomSeed = 0x5EED1E55u;
+
+struct Console {
+  ScreenModel screen;
+  Keyboard keyboard;
+  Display* display = nullptr;  // none: nothing is shown, no key arrives
+  uint16_t savedCursorShape = VisibleCursorShape;  // what HideCursor saved
+  uint32_t randomState = RandomSeed;
+};
+
+// Makes the console the one that the operations act on; nullptr for none
+// (then no operation may be called but the two of the signal handlers).
+void UseConsole(Console* console);
+
+// The display of the console in use; the console starts with none and the
+// program or a test installs one before the first operation.
 void InstallDisplay(Display* display);
 Display* CurrentDisplay();
 
-// The model itself, for the display, the intro's direct attribute writes and
-// the tests. Reached inline: the intro writes thousands of cells a frame
-// through it.
-extern ScreenModel screenModel;
-inline ScreenModel& Screen() { return screenModel; }
-
 // Brings the display up to date now (done by every wait anyway).
 void PresentScreen();
+void PresentScreen(Console& console);
 
 // Puts the console in its start-up state: 80 x 25, standard colour registers,
 // blinking on, attribute 7, cleared screen, cursor at (1, 1) and shown, empty
-// keyboard queue. Tests call it before each case.
+// keyboard queue, no break handler, the random sequence from its start. The
+// display stays. Tests call it before each case.
 void ResetConsole();
 
 // --- Screen output -------------------------------------------------------
@@ -122,11 +102,6 @@ void WriteChar(uint8_t ch, int width = 0);
 void WriteNumber(int32_t value, int width = 0);
 void WriteReal(double value, int width, int decimals);
 void NewLine();
-
-// The text WriteReal writes: the exact binary value cut after the last digit
-// shown and rounded half up from the dropped remainder, so 57.125 gives
-// "57.13" (printf's "%.2f" would give 57.12).
-std::string FormatReal(double value, int width, int decimals);
 
 // --- Keyboard ---------------------------------------------------------------
 uint8_t ReadKey();
@@ -151,7 +126,8 @@ void ResetRandom();
 // the program with exit code 255.
 void SetBreakHandlerInstalled(bool installed);
 bool BreakHandlerInstalled();
-// Set from a signal handler: an interrupt arrived from outside.
+// Set from a signal handler: an interrupt arrived from outside. Both are
+// safe in a signal handler, also while no console is in use.
 void NoteInterruptSignal();
 
 // --- Intro support ----------------------------------------------------------
@@ -160,11 +136,11 @@ void NoteInterruptSignal();
 void SetVideoMode(int mode);
 void SetColorRegister(int index, uint8_t red, uint8_t green, uint8_t blue);
 void SetBlinking(bool enabled);
-// Direct write into the attribute byte of screen cell (row, column), both
-// counted from 0 as in screen memory.
-inline void PokeAttribute(int row, int column, uint8_t attr) {
-  Screen().cells[row][column].attr = attr;
-}
+// Direct writes into the attribute bytes of screen memory: count cells of
+// row `row` from column `column` on (both counted from 0), their attributes
+// taken from source every stride bytes (the intro's heat field is stored
+// column by column).
+void PokeAttributes(int row, int column, const uint8_t* source, int count, int stride = 1);
 // Takes one whole waiting key (an extended key's two characters together)
 // without waiting and discards it; false when none is waiting.
 bool IntroKeyPressed();

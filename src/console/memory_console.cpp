@@ -1,15 +1,30 @@
 #include "memory_console.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace snm {
 
+namespace {
+
+// The displays alive, the innermost last: its console is the one in use.
+std::vector<MemoryDisplay*> g_displays;
+
+}  // namespace
+
 MemoryDisplay::MemoryDisplay() {
+  g_displays.push_back(this);
+  UseConsole(&console_);
   ResetConsole();
   InstallDisplay(this);
 }
 
 MemoryDisplay::~MemoryDisplay() {
-  if (CurrentDisplay() == this) InstallDisplay(nullptr);
+  g_displays.erase(std::find(g_displays.begin(), g_displays.end(), this));
+  UseConsole(g_displays.empty() ? nullptr : &g_displays.back()->console_);
 }
+
+ScreenModel& Screen() { return g_displays.back()->screen(); }
 
 void MemoryDisplay::type(const std::string& text) {
   for (char c : text) script_.push_back(Key{static_cast<uint8_t>(c), 0});

@@ -1,5 +1,8 @@
-// An in-memory display for the tests: scripted keys, a settable date, delays
-// that are only added up, and the cells read back as the model holds them.
+// The in-memory console for the tests, the fuzz targets and the reliability
+// driver (a library of its own, which the game does not link): a display
+// with scripted keys, a settable date and delays that are only added up,
+// together with the console it shows, and the cells read back as the model
+// holds them.
 #pragma once
 
 #include <deque>
@@ -16,9 +19,15 @@ struct ScriptExhausted {};
 
 class MemoryDisplay : public Display {
  public:
-  // Installs this display and resets the console to its start-up state.
+  // Makes its own console current, in its start-up state, with this display
+  // installed; the console in use before comes back when it ends, so
+  // displays nest.
   MemoryDisplay();
   ~MemoryDisplay() override;
+  MemoryDisplay(const MemoryDisplay&) = delete;
+  MemoryDisplay& operator=(const MemoryDisplay&) = delete;
+
+  ScreenModel& screen() { return console_.screen; }
 
   // Keys typed: each character of the text as one key.
   void type(const std::string& text);
@@ -50,9 +59,15 @@ class MemoryDisplay : public Display {
   std::vector<std::string> fileChanges;
 
  private:
+  Console console_;
   std::deque<Key> script_;
   int heldPolls_ = 0;
 };
+
+// The model of the innermost in-memory display's console, for a test to
+// read, keep and set up; the game reaches the model only through the
+// console's operations.
+ScreenModel& Screen();
 
 // Reading the model back, positions counted from 1 as GotoXY counts them.
 Cell CellAt(int column, int row);

@@ -39,6 +39,10 @@ int main(int argc, char** argv) {
   using namespace snm;
   // The page's address may carry the argument: index.html?/notitle.
   const std::string firstArgument = argc > 1 ? argv[1] : "";
+  // The one console and its display; the page keeps them as long as it is
+  // open.
+  static Console console;
+  UseConsole(&console);
   static BrowserDisplay browser;
   std::string message;
   try {

@@ -84,6 +84,10 @@ int main(int argc, char** argv) {
   int code = 0;
   std::string message;
   {
+    // The one console, in use before the terminal's signal handlers can ask
+    // it about the break; it outlives the terminal.
+    Console console;
+    UseConsole(&console);
     TerminalDisplay terminal;
     try {
       terminal.start();
@@ -99,6 +103,7 @@ int main(int argc, char** argv) {
     }
     InstallDisplay(nullptr);
     terminal.restore();
+    UseConsole(nullptr);
   }
   if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
   return code;

@@ -12,8 +12,6 @@
 
 namespace snm {
 
-uint8_t heatField[HeatColumns * HeatRows];
-
 namespace {
 
 // The value the whole field starts with; the borders keep it for ever.
@@ -73,9 +71,9 @@ const std::string& introCreditLine() {
 }
 
 // Fresh fuel 1..255 for one fuel row, from x = 0 upward.
-void refuelRow(int y) {
+void refuelRow(Fire& fire, int y) {
   for (int x = FuelFirstColumn; x <= FuelLastColumn; ++x)
-    heatAt(x, y) = static_cast<uint8_t>(Random(255) + 1);
+    heatAt(fire, x, y) = static_cast<uint8_t>(Random(255) + 1);
 }
 
 }  // namespace
@@ -85,7 +83,7 @@ void setFirePalette() {
     SetColorRegister(entry.colorRegister, entry.red, entry.green, entry.blue);
 }
 
-void fireStep() {
+void fireStep(Fire& fire) {
   for (int y = SweepFirstRow; y <= SweepLastRow; ++y) {
     // Row y still holds what the previous frame (or the last refuelling)
     // left there: the sweep on row y writes only row y - 1, and row y is
@@ -93,25 +91,26 @@ void fireStep() {
     // every cell the value it holds when the sweep stands on it, and keeps
     // the screen stores out of the sweep, whose reads would otherwise have
     // to be repeated after each byte stored.
-    for (int x = SweepFirstColumn; x <= SweepLastColumn; ++x) PokeAttribute(y, x, heatAt(x, y));
+    PokeAttributes(y, SweepFirstColumn, &heatAt(fire, SweepFirstColumn, y),
+                   SweepLastColumn - SweepFirstColumn + 1, HeatRows);
     for (int x = SweepFirstColumn; x <= SweepLastColumn; ++x) {
       // The eight neighbours, the cell itself left out; at most 8 * 255.
       const uint16_t sum = static_cast<uint16_t>(
-          heatAt(x + 1, y) + heatAt(x - 1, y) + heatAt(x, y - 1) + heatAt(x, y + 1) +
-          heatAt(x - 1, y - 1) + heatAt(x + 1, y + 1) + heatAt(x + 1, y - 1) +
-          heatAt(x - 1, y + 1));
+          heatAt(fire, x + 1, y) + heatAt(fire, x - 1, y) + heatAt(fire, x, y - 1) +
+          heatAt(fire, x, y + 1) + heatAt(fire, x - 1, y - 1) + heatAt(fire, x + 1, y + 1) +
+          heatAt(fire, x + 1, y - 1) + heatAt(fire, x - 1, y + 1));
       // The cooled value rises one row, written in place: the cell to the
       // right reads it as its upper left neighbour. A sum below 8 wraps to
       // 255, modulo 256.
-      heatAt(x, y - 1) = static_cast<uint8_t>(sum / 8 - 1);
+      heatAt(fire, x, y - 1) = static_cast<uint8_t>(sum / 8 - 1);
     }
   }
   // 162 random numbers a frame: all of row 49 first, then row 48.
-  refuelRow(FuelLowerRow);
-  refuelRow(FuelUpperRow);
+  refuelRow(fire, FuelLowerRow);
+  refuelRow(fire, FuelUpperRow);
 }
 
-void startIntro() {
+void startIntro(Fire& fire) {
   SetVideoMode(TextVideoMode);
   SetVideoMode(IntroVideoMode);
   setFirePalette();
@@ -119,13 +118,13 @@ void startIntro() {
   // 128 and more show as the bright half of the palette.
   SetBlinking(false);
 
-  std::fill(std::begin(heatField), std::end(heatField), FillHeat);
+  std::fill(std::begin(fire.heat), std::end(fire.heat), FillHeat);
   // Row 48 keeps the fill value until the first frame refuels it.
-  refuelRow(FuelLowerRow);
+  refuelRow(fire, FuelLowerRow);
 }
 
-void drawIntroFrame() {
-  fireStep();
+void drawIntroFrame(Fire& fire) {
+  fireStep(fire);
   GotoXY(1, 1);
   WriteText(productLine());
   NewLine();
@@ -134,11 +133,16 @@ void drawIntroFrame() {
 }
 
 void playIntro() {
-  startIntro();
+  Fire fire;
+  playIntro(fire);
+}
+
+void playIntro(Fire& fire) {
+  startIntro(fire);
   // At least one frame is drawn before the keyboard is asked; the key that
   // ends the intro is taken whole and never reaches the next screen.
   for (;;) {
-    drawIntroFrame();
+    drawIntroFrame(fire);
     PresentFrame();
     if (IntroKeyPressed()) break;
   }

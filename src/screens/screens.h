@@ -9,19 +9,25 @@ void showTitleScreen();
 void showExitScreen();
 
 // The fire: 82 columns by 51 rows of heat, stored column by column, cell
-// (x, y) at index 51 * x + y.
+// (x, y) at index 51 * x + y. It belongs to the intro, which paints it into
+// the screen's attribute bytes through the console.
 constexpr int HeatColumns = 82;
 constexpr int HeatRows = 51;
-extern uint8_t heatField[HeatColumns * HeatRows];
-inline uint8_t& heatAt(int x, int y) { return heatField[HeatRows * x + y]; }
+struct Fire {
+  uint8_t heat[HeatColumns * HeatRows];
+};
+inline uint8_t& heatAt(Fire& fire, int x, int y) { return fire.heat[HeatRows * x + y]; }
 
 void setFirePalette();
-void fireStep();
+void fireStep(Fire& fire);
 // The intro's steps: the 50-row screen with the fire palette and the field
 // filled and fuelled; then one frame on the model (the fire and the two
 // lines over it), not yet presented.
-void startIntro();
-void drawIntroFrame();
+void startIntro(Fire& fire);
+void drawIntroFrame(Fire& fire);
+// Plays until a key is pressed, on a fire of its own or on one that the
+// caller lends and looks at afterwards (the tests).
 void playIntro();
+void playIntro(Fire& fire);
 
 }  // namespace snm

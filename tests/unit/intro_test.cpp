@@ -26,15 +26,17 @@ struct Frame {
   uint8_t attrAt(int row, int column) const { return screen.cells[row][column].attr; }
 };
 
-// Keeps a copy of the screen model and the heat field at every intro frame.
+// Keeps a copy of the screen model and the heat field at every intro frame;
+// the intro plays on the fire lent to it here.
 class FrameRecorder : public MemoryDisplay {
  public:
   void frameDone() override {
     MemoryDisplay::frameDone();
     Frame& f = recorded.emplace_back();
-    f.screen = Screen();
-    std::memcpy(f.heat.data(), heatField, HeatCells);
+    f.screen = screen();
+    std::memcpy(f.heat.data(), fire.heat, HeatCells);
   }
+  Fire fire;
   std::vector<Frame> recorded;
 };
 
@@ -99,7 +101,7 @@ TEST(Intro, TheFirstFramePaintsTheFillValueExceptTheFirstFuelRow) {
   FrameRecorder display;
   const std::vector<int> fuel = FuelSequence(3 * FuelPerRow);
   display.type("k");
-  playIntro();
+  playIntro(display.fire);
   ASSERT_EQ(display.recorded.size(), 1u);
   const Frame& f = display.recorded[0];
 
@@ -127,7 +129,7 @@ TEST(Intro, TheFirstFramePaintsTheFillValueExceptTheFirstFuelRow) {
 TEST(Intro, TheSweepWritesInPlaceSoTheNextCellReadsTheNewValue) {
   FrameRecorder display;
   display.type("k");
-  playIntro();
+  playIntro(display.fire);
   ASSERT_EQ(display.recorded.size(), 1u);
   const Frame& f = display.recorded[0];
   // In the first frame rows 1..46 are computed from fill values alone. At
@@ -144,7 +146,7 @@ TEST(Intro, EachFramePaintsWhatTheFieldHeldBeforeIt) {
   FrameRecorder display;
   display.holdKeysForPolls(5);
   display.type("k");
-  playIntro();
+  playIntro(display.fire);
   ASSERT_EQ(display.recorded.size(), 6u);
   for (size_t k = 1; k < display.recorded.size(); ++k) {
     const Frame& before = display.recorded[k - 1];
@@ -160,7 +162,7 @@ TEST(Intro, TheBordersKeepTheFillValueAndTheUnpaintedCellsTheirAttribute) {
   FrameRecorder display;
   display.holdKeysForPolls(7);
   display.type("k");
-  playIntro();
+  playIntro(display.fire);
   ASSERT_EQ(display.recorded.size(), 8u);
   for (size_t k = 0; k < display.recorded.size(); ++k) {
     SCOPED_TRACE("frame " + std::to_string(k + 1));
@@ -188,7 +190,7 @@ TEST(Intro, TheTwoTopLinesAreWrittenAtEveryFrameInTheCurrentColour) {
   SetTextColor(LightRed);
   display.holdKeysForPolls(2);
   display.type("k");
-  playIntro();
+  playIntro(display.fire);
   ASSERT_EQ(display.recorded.size(), 3u);
   const std::string product = "Sinometer v2.69B - Will YOU burn in Hell?";
   for (size_t k = 0; k < display.recorded.size(); ++k) {
@@ -221,7 +223,7 @@ TEST(Intro, TheTwoTopLinesAreWrittenAtEveryFrameInTheCurrentColour) {
 TEST(Intro, AKeyWaitingBeforeTheIntroEndsItAfterTheFirstFrameAndIsConsumed) {
   FrameRecorder display;
   display.type("x");
-  playIntro();
+  playIntro(display.fire);
   EXPECT_EQ(display.frames, 1);
   EXPECT_EQ(display.keysLeft(), 0u);
   EXPECT_FALSE(IntroKeyPressed());
@@ -233,7 +235,7 @@ TEST(Intro, AnArrowKeyEndsTheIntroAndLeavesNothingBehind) {
   FrameRecorder display;
   display.holdKeysForPolls(3);
   display.extendedKey(ScanUp);
-  playIntro();
+  playIntro(display.fire);
   EXPECT_EQ(display.frames, 4);
   EXPECT_EQ(display.keysLeft(), 0u);
   EXPECT_EQ(display.delayedMs, 0) << "the intro never pauses itself: the display paces its frames";
@@ -248,7 +250,7 @@ TEST(Intro, AfterwardsTheScreenIsOrdinaryTextCleared) {
   SetTextColor(Green);
   display.holdKeysForPolls(2);
   display.type("k");
-  playIntro();
+  playIntro(display.fire);
 
   const ScreenModel& s = Screen();
   EXPECT_EQ(s.rows, NormalRows);
@@ -267,8 +269,8 @@ TEST(Intro, ALaterIntroContinuesTheRandomSequence) {
   FrameRecorder display;
   const std::vector<int> fuel = FuelSequence(4 * FuelPerRow);
   display.type("ab");
-  playIntro();
-  playIntro();
+  playIntro(display.fire);
+  playIntro(display.fire);
   ASSERT_EQ(display.recorded.size(), 2u);
   // The first intro drew 81 values for its first fuel and 162 in its frame;
   // the second one's first fuel row follows on.

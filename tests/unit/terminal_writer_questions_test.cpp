@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console.h"
+#include "memory_console.h"
 #include "terminal_writer.h"
 
 namespace snm {
@@ -94,6 +95,9 @@ const std::string Question =
 TEST(ConsoleWire, QuestionsOnAFullScreenNeedNoAbsoluteCursorMoves) {
   for (const LoopCase& c : LoopCases) {
     SCOPED_TRACE(c.name);
+    // The console of an in-memory display, without the display: the test
+    // takes the model to the writer itself.
+    MemoryDisplay console;
     InstallDisplay(nullptr);
     ResetConsole();
     TerminalWriter writer;
@@ -146,6 +150,9 @@ TEST(ConsoleWire, QuestionsOnAFullScreenNeedNoAbsoluteCursorMoves) {
 }
 
 TEST(ConsoleWire, AnAnswerOnTheRowThatScrolledUpShowsInThePlayersColour) {
+  // The console of an in-memory display, without the display: the test
+  // takes the model to the writer itself.
+  MemoryDisplay console;
   InstallDisplay(nullptr);
   ResetConsole();
   TerminalWriter writer;

@@ -165,9 +165,9 @@ bool ShowsPcColor(ColorDepth depth, const TermColor& c, int pc) {
 // A model in the console's start-up state: 80 x 25, standard registers,
 // blinking on, blanks in attribute 7.
 ScreenModel StartModel() {
-  InstallDisplay(nullptr);
-  ResetConsole();
-  return Screen();
+  ScreenModel model;
+  ResetScreen(model);
+  return model;
 }
 
 TerminalWriter MakeWriter(ColorDepth depth, int rows, int columns) {
@@ -543,6 +543,9 @@ TEST(TerminalWriter, ChangedRegistersRecolourOnlyTheCellsThatShowThem) {
 
 TEST(TerminalWriter, AScrollOfTheModelScrollsTheTerminalAndDrawsOnlyTheNewRow) {
   for (int terminalRows : {25, 30}) {
+    // The console of an in-memory display, without the display: the test
+    // takes the model to the writer itself.
+    MemoryDisplay console;
     InstallDisplay(nullptr);
     ResetConsole();
     for (int row = 1; row <= 25; ++row) {

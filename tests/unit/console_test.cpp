@@ -267,6 +267,7 @@ TEST(ConsoleScreen, AnInterruptSignalWithoutTheHandlerEndsAtTheNextOperation) {
 }
 
 TEST(ConsoleScreen, RandomRepeatsItsSequenceFromTheStartAndStaysInRange) {
+  MemoryDisplay display;
   ResetRandom();
   std::vector<int> first;
   for (int i = 0; i < 200; ++i) {

@@ -1,0 +1,187 @@
+// The console's operations: each acts on the console in use, through the
+// rules of its parts (screen model, keyboard, line input, number format).
+#include "console.h"
+
+#include <atomic>
+
+#include "line_input.h"
+
+namespace snm {
+
+namespace {
+
+// The console that main owns. Atomic, since the terminal's signal handlers
+// read it too.
+std::atomic<Console*> g_console{nullptr};
+
+Console& Current() { return *g_console.load(std::memory_order_relaxed); }
+
+void PutBlanks(ScreenModel& screen, int count) {
+  for (int i = 0; i < count; ++i) PutChar(screen, ' ');
+}
+
+// A write's characters: the bell goes to the display, the rest to the model.
+void Put(Console& console, uint8_t ch) {
+  if (ch == 7) {
+    if (console.display) console.display->bell();
+    return;
+  }
+  PutChar(console.screen, ch);
+}
+
+}  // namespace
+
+void UseConsole(Console* console) { g_console.store(console); }
+
+void InstallDisplay(Display* display) { Current().display = display; }
+Display* CurrentDisplay() {
+  Console* console = g_console.load();
+  return console ? console->display : nullptr;
+}
+
+void PresentScreen(Console& console) {
+  if (console.display) console.display->present(console.screen);
+}
+
+void PresentScreen() { PresentScreen(Current()); }
+
+void ResetConsole() {
+  Console& console = Current();
+  ResetScreen(console.screen);
+  ResetKeyboard(console.keyboard);
+  console.savedCursorShape = VisibleCursorShape;
+  console.randomState = RandomSeed;
+}
+
+// --- Screen output -------------------------------------------------------
+
+void ClearScreen() {
+  Console& console = Current();
+  CheckBreak(console);
+  ClearScreen(console.screen);
+}
+
+void GotoXY(int column, int row) { GotoXY(Current().screen, column, row); }
+
+int WhereX() { return Current().screen.cursorX; }
+int WhereY() { return Current().screen.cursorY; }
+
+void SetTextColor(int color) { SetTextColor(Current().screen, color); }
+
+void WriteText(const std::string& text, int width) {
+  Console& console = Current();
+  CheckBreak(console);
+  PutBlanks(console.screen, width - static_cast<int>(text.size()));
+  for (char c : text) Put(console, static_cast<uint8_t>(c));
+}
+
+void WriteChar(uint8_t ch, int width) {
+  Console& console = Current();
+  CheckBreak(console);
+  PutBlanks(console.screen, width - 1);
+  Put(console, ch);
+}
+
+void WriteNumber(int32_t value, int width) { WriteText(std::to_string(value), width); }
+
+void WriteReal(double value, int width, int decimals) {
+  WriteText(FormatReal(value, width, decimals));
+}
+
+void NewLine() {
+  Console& console = Current();
+  CheckBreak(console);
+  NewLine(console.screen);
+}
+
+// --- Keyboard ---------------------------------------------------------------
+
+uint8_t ReadKey() { return ReadKey(Current()); }
+
+std::string ReadLine(int maxLength) { return ReadLine(Current(), maxLength); }
+
+uint8_t UpperCase(uint8_t ch) {
+  if (ch >= 'a' && ch <= 'z') return static_cast<uint8_t>(ch - 'a' + 'A');
+  return ch;
+}
+
+// --- Cursor -----------------------------------------------------------------
+
+void HideCursor() {
+  Console& console = Current();
+  console.savedCursorShape = console.screen.cursorVisible ? VisibleCursorShape : HiddenCursorShape;
+  console.screen.cursorVisible = false;
+}
+
+void ShowCursor() {
+  Console& console = Current();
+  console.screen.cursorVisible = console.savedCursorShape != HiddenCursorShape;
+}
+
+// --- Time, randomness -------------------------------------------------------
+
+void DelayMs(int ms) {
+  Console& console = Current();
+  CheckBreak(console);
+  PresentScreen(console);
+  if (console.display) console.display->delay(ms);
+}
+
+Date GetDate() {
+  Console& console = Current();
+  return console.display ? console.display->today() : Date{};
+}
+
+void ResetRandom() { Current().randomState = RandomSeed; }
+
+int Random(int n) {
+  // xorshift32: fast, and the same sequence at every start.
+  uint32_t& state = Current().randomState;
+  uint32_t x = state;
+  x ^= x << 13;
+  x ^= x >> 17;
+  x ^= x << 5;
+  state = x;
+  if (n <= 0) return 0;
+  return static_cast<int>((static_cast<uint64_t>(x) * static_cast<uint32_t>(n)) >> 32);
+}
+
+// --- Ctrl-Break -------------------------------------------------------------
+
+void SetBreakHandlerInstalled(bool installed) {
+  Current().keyboard.breakInstalled.store(installed);
+}
+
+bool BreakHandlerInstalled() {
+  Console* console = g_console.load();
+  return console && console->keyboard.breakInstalled.load();
+}
+
+void NoteInterruptSignal() {
+  Console* console = g_console.load();
+  if (console) console->keyboard.interruptNoted.store(true);
+}
+
+// --- Intro support ----------------------------------------------------------
+
+void SetVideoMode(int mode) { SetVideoMode(Current().screen, mode); }
+
+void SetColorRegister(int index, uint8_t red, uint8_t green, uint8_t blue) {
+  SetColorRegister(Current().screen, index, red, green, blue);
+}
+
+void SetBlinking(bool enabled) { SetBlinking(Current().screen, enabled); }
+
+void PokeAttributes(int row, int column, const uint8_t* source, int count, int stride) {
+  PokeAttributes(Current().screen, row, column, source, count, stride);
+}
+
+bool IntroKeyPressed() { return TakeWaitingKey(Current()); }
+
+void PresentFrame() {
+  Console& console = Current();
+  PresentScreen(console);
+  if (console.display) console.display->frameDone();
+}
+
+}  // namespace snm
