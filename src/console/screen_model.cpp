@@ -28,15 +28,9 @@ int ColorRegister(int textColor) {
 }
 
 void ResetScreen(ScreenModel& screen) {
-  screen.rows = NormalRows;
+  SetVideoMode(screen, 3);
   screen.attr = 7;
-  screen.blinkEnabled = true;
-  FillRows(screen, 0, IntroRows, 7);
-  screen.cursorX = 1;
-  screen.cursorY = 1;
   screen.cursorVisible = true;
-  screen.pendingScroll = 0;
-  SetStandardRegisters(screen);
 }
 
 void FillRows(ScreenModel& screen, int from, int to, uint8_t attr) {
