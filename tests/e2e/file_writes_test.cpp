@@ -22,13 +22,6 @@ namespace fs = std::filesystem;
 // Which of the game's writes is ended.
 enum class Write { Save, HallOfFame };
 
-SessionOptions InFolder(const TempDir& dir) {
-  SessionOptions o;
-  o.dir = dir.path();
-  o.args = {"/notitle"};
-  return o;
-}
-
 std::vector<std::string> TemporaryFiles(const TempDir& dir) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir.path())) {

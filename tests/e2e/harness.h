@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct VTerm;
@@ -74,6 +75,15 @@ struct SessionOptions {
   // with leftoverInput().
   bool keepTerminalOpen = false;
 };
+
+// A session of the program in that folder, with these arguments (by default
+// /notitle: most tests start at the title).
+inline SessionOptions InFolder(const TempDir& dir, std::vector<std::string> args = {"/notitle"}) {
+  SessionOptions o;
+  o.dir = dir.path();
+  o.args = std::move(args);
+  return o;
+}
 
 class Session {
  public:

@@ -13,13 +13,6 @@
 namespace e2e {
 namespace {
 
-SessionOptions InFolder(const TempDir& dir, std::vector<std::string> args = {"/notitle"}) {
-  SessionOptions o;
-  o.dir = dir.path();
-  o.args = std::move(args);
-  return o;
-}
-
 // The terminal as a shell would want it back: line mode and echo, the main
 // screen, the cursor shown.
 void ExpectTerminalRestored(Session& s) {

@@ -76,13 +76,6 @@ std::string HostileHallOfFame() {
   return file;
 }
 
-SessionOptions InFolder(const TempDir& dir) {
-  SessionOptions o;
-  o.dir = dir.path();
-  o.args = {"/notitle"};
-  return o;
-}
-
 void EndThroughTheExitScreen(Session& s) {
   ASSERT_NE(s.waitForTextAnywhere("Press any key for DOS"), 0) << s.screenText();
   s.send("x");

@@ -11,13 +11,6 @@
 namespace e2e {
 namespace {
 
-SessionOptions InFolder(const TempDir& dir) {
-  SessionOptions o;
-  o.dir = dir.path();
-  o.args = {"/notitle"};
-  return o;
-}
-
 // The hall of fame viewer from the title, showing the first table.
 void OpenTheViewer(Session& s) {
   ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();

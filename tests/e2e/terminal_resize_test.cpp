@@ -13,13 +13,6 @@
 namespace e2e {
 namespace {
 
-SessionOptions InFolder(const TempDir& dir) {
-  SessionOptions o;
-  o.dir = dir.path();
-  o.args = {"/notitle"};
-  return o;
-}
-
 // What the 80 x 25 screen shows: every cell's character, colour and blink,
 // and the cursor when it is shown.
 struct Shot {

@@ -64,13 +64,6 @@ void ExpectTerminalAsBefore(Session& s) {
   EXPECT_NE(raw.find("\x1b[0m", enter), std::string::npos) << "colours not reset";
 }
 
-SessionOptions InFolder(const TempDir& dir, std::vector<std::string> args = {"/notitle"}) {
-  SessionOptions o;
-  o.dir = dir.path();
-  o.args = std::move(args);
-  return o;
-}
-
 // A terminal that answers the status query, as real ones do: the program
 // need not wait for an answer on its way out.
 SessionOptions Answering(SessionOptions o) {
