@@ -29,6 +29,42 @@ void Put(Console& console, uint8_t ch) {
   PutChar(console.screen, ch);
 }
 
+bool ActsInsteadOfShowing(uint8_t ch) { return ch == 7 || ch == 8 || ch == 10 || ch == 13; }
+
+// A whole write's characters. The shown ones are stored a row's run at a
+// time with the cursor held in a local: a cell is bytes, and a byte store may
+// alias the cursor's fields, so the compiler would otherwise reload and store
+// the cursor at every character.
+void PutAll(Console& console, const std::string& text) {
+  ScreenModel& screen = console.screen;
+  const size_t size = text.size();
+  size_t i = 0;
+  while (i < size) {
+    uint8_t ch = static_cast<uint8_t>(text[i]);
+    if (ActsInsteadOfShowing(ch)) {
+      Put(console, ch);
+      ++i;
+      continue;
+    }
+    Cell* row = screen.cells[screen.cursorY - 1];
+    const uint8_t attr = screen.attr;
+    int x = screen.cursorX;
+    while (x <= ScreenColumns && i < size) {
+      ch = static_cast<uint8_t>(text[i]);
+      if (ActsInsteadOfShowing(ch)) break;
+      row[x - 1] = Cell{ch, attr};
+      ++x;
+      ++i;
+    }
+    if (x > ScreenColumns) {
+      screen.cursorX = 1;
+      LineDown(screen);
+    } else {
+      screen.cursorX = x;
+    }
+  }
+}
+
 }  // namespace
 
 void UseConsole(Console* console) { g_console.store(console); }
@@ -72,7 +108,7 @@ void WriteText(const std::string& text, int width) {
   Console& console = Current();
   CheckBreak(console);
   PutBlanks(console.screen, width - static_cast<int>(text.size()));
-  for (char c : text) Put(console, static_cast<uint8_t>(c));
+  PutAll(console, text);
 }
 
 void WriteChar(uint8_t ch, int width) {
