@@ -18,8 +18,10 @@ struct TestEntry {
   const char* savedGameName;
   int16_t testSize;
   int hofTable;  // 1..6
-  bool savable;
   uint32_t expectedSize;  // bytes of the shipped question file
+
+  // Only a test with a saved-game name can be saved: the name is the fact.
+  bool savable() const { return savedGameName && savedGameName[0] != '\0'; }
 };
 
 constexpr int TestCount = 7;

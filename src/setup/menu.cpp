@@ -41,7 +41,7 @@ void drawMenu(bool available[TestCount + 1], bool hasSavedGame[TestCount + 1]) {
   for (int k = 1; k <= TestCount; ++k) {
     WriteText(TestCatalogue[k].label);
     showTestStatus(k, available, hasSavedGame);
-    if (!TestCatalogue[k].savable) {
+    if (!TestCatalogue[k].savable()) {
       GotoXY(SavedColumn, screenRowOf(k));
       WriteText("N/A");
       NewLine();
@@ -92,7 +92,7 @@ void showTestStatus(int k, bool available[TestCount + 1], bool hasSavedGame[Test
     WriteText("       Yes");
     available[k] = true;
   }
-  if (!test.savable) return;
+  if (!test.savable()) return;
   // The saved game is shown whether or not its question file is usable.
   if (!FindFile(test.savedGameName).found) {
     GotoXY(SavedColumn, screenRowOf(k));
@@ -132,7 +132,7 @@ bool selectTest(RunState& rs) {
   NewLine();
 
   uint8_t resume = 'N';
-  if (TestCatalogue[k].savable && hasSavedGame[k]) {
+  if (TestCatalogue[k].savable() && hasSavedGame[k]) {
     WriteText("Do you wish to load the saved game? ");
     do {
       resume = UpperCase(ReadKey());

@@ -47,7 +47,11 @@ TEST(TestCatalogue, RowsAreNumberedByTheirDigitAndLabelledIn38Columns) {
     EXPECT_EQ(std::string(test.label).size(), 38u) << test.label;
     EXPECT_EQ(test.label[0], test.digit);
     // Saved games are named after the size for exactly the savable tests.
-    EXPECT_EQ(std::string(test.savedGameName).empty(), !test.savable) << k;
+    EXPECT_EQ(test.savable(), isSavableTest(test.testSize)) << k;
+    if (test.savable()) {
+      EXPECT_EQ(std::string(test.savedGameName),
+                "Pur" + std::to_string(test.testSize) + ".sav") << k;
+    }
   }
 }
 
