@@ -64,6 +64,7 @@ SavedGame decode(const SavedGameRecord& bytes) {
   }
   return g;
 }
+
 // What makes the record unfit to go on with, or "" when it is sound. Every
 // value that is later used as a table index or counted on is checked here.
 std::string problemOf(const SavedGame& g, int16_t testSize) {
