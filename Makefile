@@ -76,6 +76,17 @@ for entry in $(1); do \
 done
 endef
 
+# Adds to $$missing the Debian packages in $(1) that are not installed, and
+# nodejs and npm when their commands are not there (a machine may have them
+# from elsewhere).
+define missing_packages
+for p in $(1); do \
+  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+done; \
+command -v node >/dev/null 2>&1 || missing="$$missing nodejs"; \
+command -v npm >/dev/null 2>&1 || missing="$$missing npm"
+endef
+
 .PHONY: all build game play install uninstall deb test deps game-tools deb-tools bench fuzz \
         test-asan test-fuzz fuzz-build clean web web-deps serve-web bench-web
 
@@ -132,12 +143,7 @@ deb: deb-tools
 	@echo "Install it with: sudo apt-get install ./$$(ls $(DEB_BUILD)/sinometer_*.deb | tail -1)"
 
 deps:
-	@missing=""; \
-	for p in $(DEB_PACKAGES) $(WEB_DEB_PACKAGES); do \
-	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
-	done; \
-	command -v node >/dev/null 2>&1 || missing="$$missing nodejs"; \
-	command -v npm >/dev/null 2>&1 || missing="$$missing npm"; \
+	@missing=""; $(call missing_packages,$(DEB_PACKAGES) $(WEB_DEB_PACKAGES)); \
 	$(call install_missing,The tests)
 
 test: deps
@@ -206,12 +212,7 @@ $(WEB_BUILD)/npm/node_modules/.installed: web/package.json web/package-lock.json
 # CMake, emscripten with node-acorn, node and npm: installed when missing
 # and run as root, as deps does.
 web-deps:
-	@$(call missing_tools,$(GAME_TOOLS)); \
-	for p in $(WEB_BUILD_PACKAGES); do \
-	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
-	done; \
-	command -v node >/dev/null 2>&1 || missing="$$missing nodejs"; \
-	command -v npm >/dev/null 2>&1 || missing="$$missing npm"; \
+	@$(call missing_tools,$(GAME_TOOLS)); $(call missing_packages,$(WEB_BUILD_PACKAGES)); \
 	$(call install_missing,make web and its tests)
 
 web: web-deps
