@@ -14,30 +14,19 @@
 #include "console.h"
 #include "files.h"
 #include "halloffame.h"
+#include "hof_test_support.h"
 #include "memory_console.h"
 #include "test_support.h"
 
 namespace snm {
 namespace {
 
+using testing::LoadedHof;
 using testing::ReadFileBytes;
+using testing::RecordBytes;
 using testing::ScopedTempDir;
 
 constexpr int Table = 2;  // the 200-question test's
-
-HofFile Loaded() {
-  RecordFile file;
-  HofFile hof;
-  loadHallOfFame(file, hof);
-  CloseRecordFile(file);
-  return hof;
-}
-
-std::string Bytes(const HofFile& hof) {
-  std::vector<uint8_t> bytes(HofRecordSize);
-  hofToBytes(hof, bytes.data());
-  return std::string(bytes.begin(), bytes.end());
-}
 
 std::vector<std::string> Names(const HofFile& hof, HofList list) {
   std::vector<std::string> names;
@@ -71,17 +60,17 @@ TEST(HofLock, EntriesAnotherGameWroteMeanwhileAreKept) {
     ScopedTempDir dir;
     createHallOfFame();
     MemoryDisplay display;
-    HofFile mine = Loaded();
+    HofFile mine = LoadedHof();
     // While this player types, the other game enters a result.
-    HofFile other = Loaded();
+    HofFile other = LoadedHof();
     recordHofEntry(other, Table, c.list, HofEntry{"Other", 60.0, "3/6/24"});
 
     EnterMine(display, c.list, 55.0, mine);
-    const HofFile stored = Loaded();
+    const HofFile stored = LoadedHof();
     const std::vector<std::string> names = Names(stored, c.list);
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 3), c.names)
         << (c.list == HofList::Fame ? "FameList" : "ShameList");
-    EXPECT_EQ(Bytes(mine), ReadFileBytes(HofFileName))
+    EXPECT_EQ(RecordBytes(mine), ReadFileBytes(HofFileName))
         << "the game goes on with the table as written";
   }
 }
@@ -107,15 +96,15 @@ TEST(HofLock, AnEntryThatNoLongerRanksIsNotWritten) {
     ScopedTempDir dir;
     createHallOfFame();
     MemoryDisplay display;
-    HofFile mine = Loaded();  // blank: the score qualified when it was decided
-    HofFile other = Loaded();
+    HofFile mine = LoadedHof();  // blank: the score qualified when it was decided
+    HofFile other = LoadedHof();
     for (int i = 0; i < 10; ++i)
       recordHofEntry(other, Table, c.list,
                      HofEntry{"O" + std::to_string(i), c.firstOther + c.step * i, "3/6/24"});
     const std::string before = ReadFileBytes(HofFileName);
 
     EnterMine(display, c.list, c.mine, mine);
-    const HofFile stored = Loaded();
+    const HofFile stored = LoadedHof();
     const std::vector<std::string> names = Names(stored, c.list);
     const bool present = std::find(names.begin(), names.end(), "Mine") != names.end();
     EXPECT_EQ(present, c.entered) << c.title;
@@ -128,7 +117,7 @@ TEST(HofLock, AnEntryThatNoLongerRanksIsNotWritten) {
       EXPECT_EQ(RowTrimmed(1).rfind("Congratulations (?).  You are one of the ten ", 0), 0u)
           << c.title;
     }
-    EXPECT_EQ(Bytes(mine), ReadFileBytes(HofFileName))
+    EXPECT_EQ(RecordBytes(mine), ReadFileBytes(HofFileName))
         << c.title << ": later players are compared with the table as it stands";
   }
 }
@@ -136,15 +125,15 @@ TEST(HofLock, AnEntryThatNoLongerRanksIsNotWritten) {
 TEST(HofLock, AFileGoneSinceTheLoadIsWrittenWholeFromTheGamesTable) {
   ScopedTempDir dir;
   createHallOfFame();
-  HofFile earlier = Loaded();
+  HofFile earlier = LoadedHof();
   recordHofEntry(earlier, Table, HofList::Fame, HofEntry{"Old", 70.0, "3/6/24"});
   MemoryDisplay display;
-  HofFile mine = Loaded();
+  HofFile mine = LoadedHof();
   std::filesystem::remove(HofFileName);
 
   EnterMine(display, HofList::Fame, 55.0, mine);
   EXPECT_EQ(ReadFileBytes(HofFileName).size(), HofRecordSize);
-  const std::vector<std::string> names = Names(Loaded(), HofList::Fame);
+  const std::vector<std::string> names = Names(LoadedHof(), HofList::Fame);
   EXPECT_EQ(names[0], "Old");
   EXPECT_EQ(names[1], "Mine");
 }
@@ -152,7 +141,7 @@ TEST(HofLock, AFileGoneSinceTheLoadIsWrittenWholeFromTheGamesTable) {
 TEST(HofLock, TheLockFileLiesBesideTheHallOfFame) {
   ScopedTempDir dir;
   createHallOfFame();
-  HofFile hof = Loaded();
+  HofFile hof = LoadedHof();
   recordHofEntry(hof, Table, HofList::Fame, HofEntry{"Ann", 70.0, "3/6/24"});
   EXPECT_TRUE(std::filesystem::is_regular_file(HofLockName));
   EXPECT_EQ(std::string(HofLockName), std::string(HofFileName) + ".lock");

@@ -15,6 +15,7 @@
 #include "console.h"
 #include "files.h"
 #include "halloffame.h"
+#include "hof_test_support.h"
 #include "test_catalogue.h"
 #include "memory_console.h"
 #include "test_support.h"
@@ -23,7 +24,9 @@ namespace snm {
 namespace {
 
 using testing::FolderNames;
+using testing::LoadedHof;
 using testing::ReadFileBytes;
+using testing::RecordBytes;
 using testing::ScopedTempDir;
 using testing::StopOf;
 using testing::WriteFileBytes;
@@ -47,25 +50,7 @@ class RecordingDisplay : public MemoryDisplay {
 HofFile BlankHof() {
   ScopedTempDir dir;
   createHallOfFame();
-  RecordFile file;
-  HofFile hof;
-  loadHallOfFame(file, hof);
-  CloseRecordFile(file);
-  return hof;
-}
-
-std::string RecordBytes(const HofFile& hof) {
-  std::vector<uint8_t> bytes(HofRecordSize);
-  hofToBytes(hof, bytes.data());
-  return std::string(bytes.begin(), bytes.end());
-}
-
-HofFile LoadedHof() {
-  RecordFile file;
-  HofFile hof;
-  loadHallOfFame(file, hof);
-  CloseRecordFile(file);
-  return hof;
+  return LoadedHof();
 }
 
 // --- The exchange sort --------------------------------------------------------

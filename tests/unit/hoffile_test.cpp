@@ -9,6 +9,7 @@
 #include "console.h"
 #include "files.h"
 #include "halloffame.h"
+#include "hof_test_support.h"
 #include "test_support.h"
 
 namespace snm {
@@ -16,6 +17,7 @@ namespace {
 
 using testing::FolderNames;
 using testing::ReadFileBytes;
+using testing::RecordBytes;
 using testing::ScopedTempDir;
 using testing::StopOf;
 using testing::WriteFileBytes;
@@ -32,12 +34,6 @@ std::string BlankTableBytes() {
   for (int s = 1; s <= 20; ++s) table += s <= 10 ? zero : hundred;
   for (int s = 1; s <= 20; ++s) table += date;
   return table;
-}
-
-std::string RecordBytes(const HofFile& hof) {
-  std::vector<uint8_t> bytes(HofRecordSize);
-  hofToBytes(hof, bytes.data());
-  return std::string(bytes.begin(), bytes.end());
 }
 
 HofFile FromRecordBytes(const std::string& record) {

@@ -11,6 +11,7 @@
 #include "console.h"
 #include "files.h"
 #include "halloffame.h"
+#include "hof_test_support.h"
 #include "keys.h"
 #include "memory_console.h"
 #include "test_support.h"
@@ -18,6 +19,7 @@
 namespace snm {
 namespace {
 
+using testing::LoadedHof;
 using testing::ScopedTempDir;
 
 // Runs `atFirstWait` when the viewer first waits for a key, and notes
@@ -105,14 +107,6 @@ std::vector<Piece> EntryRow(const std::string& fameName, const std::string& fame
   return {{1, fameName, LightMagenta},   {19, fameScore, LightGreen},
           {27, fameDate, LightRed},      {39, shameName, LightMagenta},
           {57, shameScore, LightGreen},  {65, shameDate, LightRed}};
-}
-
-HofFile LoadedHof() {
-  RecordFile file;
-  HofFile hof;
-  loadHallOfFame(file, hof);
-  CloseRecordFile(file);
-  return hof;
 }
 
 TEST(HofViewer, ABlankTableCellByCell) {
