@@ -27,4 +27,12 @@ inline void StartTest(Session& s, const std::string& digit, const std::string& p
   s.send("n");
 }
 
+// The hall of fame viewer from the title, showing the first table.
+inline void OpenTheViewer(Session& s) {
+  ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
+  s.send("h");
+  ASSERT_TRUE(s.waitForText(24, "Press Q to start the SNM!")) << s.screenText();
+  ASSERT_NE(s.rowText(3).find("100 Question Test"), std::string::npos) << s.screenText();
+}
+
 }  // namespace e2e

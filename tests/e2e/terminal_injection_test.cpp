@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game_steps.h"
 #include "harness.h"
 #include "wire_check.h"
 
@@ -91,9 +92,7 @@ TEST(TerminalInjection, HallOfFameNamesAndDatesSendOnlyTheProgramsOwnSequences) 
   // still has no test to offer, so ESC leaves it.
   dir.write("PurNone.tes", "");
   Session s(InFolder(dir));
-  ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
-  s.send("h");
-  ASSERT_TRUE(s.waitForText(24, "Press Q to start the SNM!")) << s.screenText();
+  OpenTheViewer(s);
   // The first name begins with ESC, shown as its glyph, the left arrow, and
   // nothing the name holds has moved the screen: the heading stays in place.
   EXPECT_EQ(s.cell(1, 7).ch, 0x2190u);

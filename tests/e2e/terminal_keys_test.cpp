@@ -11,14 +11,6 @@
 namespace e2e {
 namespace {
 
-// The hall of fame viewer from the title, showing the first table.
-void OpenTheViewer(Session& s) {
-  ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
-  s.send("h");
-  ASSERT_TRUE(s.waitForText(24, "Press Q to start the SNM!")) << s.screenText();
-  ASSERT_NE(s.rowText(3).find("100 Question Test"), std::string::npos) << s.screenText();
-}
-
 TEST(TerminalKeys, TheTailOfASequenceThatCameLateIsNoKey) {
   TempDir dir;
   Session s(InFolder(dir));
