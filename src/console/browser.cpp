@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 #include <string>
 
 #include "files.h"
@@ -220,13 +219,6 @@ void BrowserDisplay::frameDone() {
   nextFrameAt_ += period;
   framesHeld_ = now >= nextFrameAt_;
   if (!framesHeld_) waitUntil(nextFrameAt_, true);
-}
-
-Date BrowserDisplay::today() {
-  time_t now = time(nullptr);
-  tm local{};
-  localtime_r(&now, &local);
-  return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_wday};
 }
 
 // ===== Files =================================================================

@@ -8,8 +8,8 @@
 // game keeps its plain blocking loops.
 //
 // The game folder is kept in the browser's IndexedDB: the page loads it
-// before the game starts (src/console/browser_folder.js), and every file the
-// game writes or deletes is stored there before the game goes on.
+// before the game starts (browser_pre.js), and every file the game writes
+// or deletes is stored there before the game goes on.
 #pragma once
 
 #include <cstdint>
@@ -46,7 +46,6 @@ class BrowserDisplay : public Display {
   bool pollKeys(int timeoutMs, std::deque<Key>& queue) override;
   void bell() override;
   void delay(int ms) override;
-  Date today() override;
   void frameDone() override;
   void fileChanged(const std::string& name, FileChange change) override;
 

@@ -3,6 +3,7 @@
 #include "console.h"
 
 #include <atomic>
+#include <ctime>
 
 #include "line_input.h"
 
@@ -70,6 +71,14 @@ void PutAll(Console& console, const std::string& text) {
 void UseConsole(Console* console) { g_console.store(console); }
 
 void InstallDisplay(Display* display) { Current().display = display; }
+
+Date Display::today() {
+  const time_t now = time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_wday};
+}
+
 Display* CurrentDisplay() {
   Console* console = g_console.load();
   return console ? console->display : nullptr;

@@ -43,7 +43,9 @@ class Display {
   virtual bool pollKeys(int timeoutMs, std::deque<Key>& queue) = 0;
   virtual void bell() {}
   virtual void delay(int ms) = 0;
-  virtual Date today() = 0;
+  // The local calendar date: both real back ends keep the machine's; the
+  // in-memory display sets its own.
+  virtual Date today();
   // Called after each intro frame has been presented: a terminal paces the
   // frames here, and returns once the next one is due or at once when a key
   // arrives.

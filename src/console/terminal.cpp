@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <ctime>
 
 #include "keys.h"
 #include "terminal_mode.h"
@@ -167,13 +166,6 @@ void TerminalDisplay::delay(int ms) {
   // Keys typed meanwhile stay pending; a resize is redrawn at once.
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms > 0 ? ms : 0);
   while (Clock::now() < deadline) wait(deadline);
-}
-
-Date TerminalDisplay::today() {
-  time_t now = time(nullptr);
-  tm local{};
-  localtime_r(&now, &local);
-  return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_wday};
 }
 
 }  // namespace snm

@@ -37,7 +37,6 @@ class TerminalDisplay : public Display, private PacedTerminal {
   bool pollKeys(int timeoutMs, std::deque<Key>& queue) override;
   void bell() override;
   void delay(int ms) override;
-  Date today() override;
   void frameDone() override;
 
  private:
