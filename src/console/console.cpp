@@ -1,5 +1,7 @@
 // The console's operations: each acts on the console in use, through the
 // rules of its parts (screen model, keyboard, line input, number format).
+// The waits for keys are here, where the display is: the keyboard's and the
+// line input's rules only take keys that have arrived.
 #include "console.h"
 
 #include <atomic>
@@ -28,6 +30,53 @@ void Put(Console& console, uint8_t ch) {
     return;
   }
   PutChar(console.screen, ch);
+}
+
+// Waits until at least one key is queued, showing the screen first.
+void WaitForKey(Console& console) {
+  CheckBreak(console.keyboard);
+  while (console.keyboard.queue.empty()) {
+    PresentScreen(console);
+    if (console.display) console.display->pollKeys(-1, console.keyboard.queue);
+    CheckBreak(console.keyboard);
+  }
+}
+
+// The next key whole: an extended key's 0 and scan code together.
+Key NextWholeKey(Console& console) {
+  if (!console.keyboard.scanPending) WaitForKey(console);
+  return TakeWholeKey(console.keyboard);
+}
+
+uint8_t ReadKey(Console& console) {
+  if (!console.keyboard.scanPending) WaitForKey(console);
+  return TakeKeyByte(console.keyboard);
+}
+
+std::string ReadLine(Console& console, int maxLength) {
+  std::string line;
+  while (!TypeIntoLine(line, console.screen, NextWholeKey(console))) {
+  }
+  CheckBreak(console.keyboard);
+  NewLine(console.screen);
+  if (maxLength >= 0 && line.size() > static_cast<size_t>(maxLength)) line.resize(maxLength);
+  return line;
+}
+
+// Takes one whole waiting key without waiting and discards it; false when
+// none is waiting.
+bool TakeWaitingKey(Console& console) {
+  Keyboard& keyboard = console.keyboard;
+  CheckBreak(keyboard);
+  if (keyboard.scanPending) {
+    DropWholeKey(keyboard);
+    return true;
+  }
+  if (keyboard.queue.empty() && console.display) console.display->pollKeys(0, keyboard.queue);
+  CheckBreak(keyboard);
+  if (!KeyReady(keyboard)) return false;
+  DropWholeKey(keyboard);
+  return true;
 }
 
 bool ActsInsteadOfShowing(uint8_t ch) { return ch == 7 || ch == 8 || ch == 10 || ch == 13; }
@@ -102,7 +151,7 @@ void ResetConsole() {
 
 void ClearScreen() {
   Console& console = Current();
-  CheckBreak(console);
+  CheckBreak(console.keyboard);
   ClearScreen(console.screen);
 }
 
@@ -115,14 +164,14 @@ void SetTextColor(int color) { SetTextColor(Current().screen, color); }
 
 void WriteText(const std::string& text, int width) {
   Console& console = Current();
-  CheckBreak(console);
+  CheckBreak(console.keyboard);
   PutBlanks(console.screen, width - static_cast<int>(text.size()));
   PutAll(console, text);
 }
 
 void WriteChar(uint8_t ch, int width) {
   Console& console = Current();
-  CheckBreak(console);
+  CheckBreak(console.keyboard);
   PutBlanks(console.screen, width - 1);
   Put(console, ch);
 }
@@ -135,7 +184,7 @@ void WriteReal(double value, int width, int decimals) {
 
 void NewLine() {
   Console& console = Current();
-  CheckBreak(console);
+  CheckBreak(console.keyboard);
   NewLine(console.screen);
 }
 
@@ -144,11 +193,6 @@ void NewLine() {
 uint8_t ReadKey() { return ReadKey(Current()); }
 
 std::string ReadLine(int maxLength) { return ReadLine(Current(), maxLength); }
-
-uint8_t UpperCase(uint8_t ch) {
-  if (ch >= 'a' && ch <= 'z') return static_cast<uint8_t>(ch - 'a' + 'A');
-  return ch;
-}
 
 // --- Cursor -----------------------------------------------------------------
 
@@ -167,7 +211,7 @@ void ShowCursor() {
 
 void DelayMs(int ms) {
   Console& console = Current();
-  CheckBreak(console);
+  CheckBreak(console.keyboard);
   PresentScreen(console);
   if (console.display) console.display->delay(ms);
 }

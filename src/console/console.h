@@ -16,8 +16,10 @@
 #include <deque>
 #include <string>
 
+#include "cp437.h"
 #include "keyboard.h"
 #include "number_format.h"
+#include "program_exit.h"
 #include "screen_model.h"
 
 namespace snm {
@@ -108,7 +110,6 @@ void NewLine();
 // --- Keyboard ---------------------------------------------------------------
 uint8_t ReadKey();
 std::string ReadLine(int maxLength);
-uint8_t UpperCase(uint8_t ch);
 
 // --- Cursor -----------------------------------------------------------------
 void HideCursor();
@@ -151,13 +152,5 @@ void PresentFrame();
 // The pace every display gives the intro's frames: the rate at which the
 // PC's colour text mode redraws its screen.
 constexpr int IntroFramesPerSecond = 70;
-
-// --- Ending the program -----------------------------------------------------
-// Thrown to end the program with an exit code; main restores the terminal,
-// prints the message (if any) on the normal screen and exits with the code.
-struct ProgramExit {
-  int code;
-  std::string message;
-};
 
 }  // namespace snm

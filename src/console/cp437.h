@@ -22,4 +22,11 @@ std::string_view Cp437Utf8(uint8_t byte);
 // sends the byte itself, which is Backspace).
 int UnicodeToCp437(char32_t character);
 
+// The capital of a letter a..z; every other byte as it is (the system's
+// upper case leaves the accented letters alone).
+inline uint8_t UpperCase(uint8_t ch) {
+  if (ch >= 'a' && ch <= 'z') return static_cast<uint8_t>(ch - 'a' + 'A');
+  return ch;
+}
+
 }  // namespace snm

@@ -13,6 +13,8 @@
 #include <cstring>
 
 #include "console.h"
+#include "cp437.h"
+#include "program_exit.h"
 
 namespace snm {
 

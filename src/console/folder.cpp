@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "console.h"
+#include "cp437.h"
 #include "files.h"
 
 // Where an install keeps the question files, from the folder of the program

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <deque>
 
-#include "console.h"
+#include "keys.h"
 
 namespace snm {
 

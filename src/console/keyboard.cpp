@@ -1,7 +1,6 @@
 #include "keyboard.h"
 
-#include "console.h"
-#include "keys.h"
+#include "program_exit.h"
 
 namespace snm {
 
@@ -10,9 +9,9 @@ namespace {
 // Ctrl-Break without the program's handler: "^C", a line end, exit 255.
 // They are written once the terminal is restored, on the screen the player
 // goes back to: the alternate screen is thrown away.
-[[noreturn]] void BreakExit(Console& console) {
-  console.keyboard.queue.clear();
-  console.keyboard.scanPending = false;
+[[noreturn]] void BreakExit(Keyboard& keyboard) {
+  keyboard.queue.clear();
+  keyboard.scanPending = false;
   throw ProgramExit{255, "^C"};
 }
 
@@ -25,45 +24,31 @@ void ResetKeyboard(Keyboard& keyboard) {
   keyboard.interruptNoted.store(false);
 }
 
-void CheckBreak(Console& console) {
-  Keyboard& keyboard = console.keyboard;
+void CheckBreak(Keyboard& keyboard) {
   if (keyboard.breakInstalled.load()) {
     keyboard.interruptNoted.store(false);
     return;
   }
-  if (keyboard.interruptNoted.exchange(false)) BreakExit(console);
+  if (keyboard.interruptNoted.exchange(false)) BreakExit(keyboard);
   for (const Key& k : keyboard.queue)
-    if (k.ch == KeyCtrlC) BreakExit(console);
+    if (k.ch == KeyCtrlC) BreakExit(keyboard);
 }
 
-void WaitForKey(Console& console) {
-  CheckBreak(console);
-  while (console.keyboard.queue.empty()) {
-    PresentScreen(console);
-    if (console.display) console.display->pollKeys(-1, console.keyboard.queue);
-    CheckBreak(console);
-  }
-}
-
-Key NextWholeKey(Console& console) {
-  Keyboard& keyboard = console.keyboard;
+Key TakeWholeKey(Keyboard& keyboard) {
   if (keyboard.scanPending) {
     keyboard.scanPending = false;
     return Key{keyboard.pendingScan, 0};
   }
-  WaitForKey(console);
   Key k = keyboard.queue.front();
   keyboard.queue.pop_front();
   return k;
 }
 
-uint8_t ReadKey(Console& console) {
-  Keyboard& keyboard = console.keyboard;
+uint8_t TakeKeyByte(Keyboard& keyboard) {
   if (keyboard.scanPending) {
     keyboard.scanPending = false;
     return keyboard.pendingScan;
   }
-  WaitForKey(console);
   Key k = keyboard.queue.front();
   keyboard.queue.pop_front();
   if (k.extended()) {
@@ -73,18 +58,11 @@ uint8_t ReadKey(Console& console) {
   return k.ch;
 }
 
-bool TakeWaitingKey(Console& console) {
-  Keyboard& keyboard = console.keyboard;
-  CheckBreak(console);
-  if (keyboard.scanPending) {
+void DropWholeKey(Keyboard& keyboard) {
+  if (keyboard.scanPending)
     keyboard.scanPending = false;
-    return true;
-  }
-  if (keyboard.queue.empty() && console.display) console.display->pollKeys(0, keyboard.queue);
-  CheckBreak(console);
-  if (keyboard.queue.empty()) return false;
-  keyboard.queue.pop_front();
-  return true;
+  else
+    keyboard.queue.pop_front();
 }
 
 }  // namespace snm

@@ -1,23 +1,16 @@
 // The keyboard as the console holds it: the queue of keys, the scan code an
-// extended key still owes, and the Ctrl-Break state.
+// extended key still owes, and the Ctrl-Break state; and its rules, which
+// take keys that have arrived and never wait (the console waits for them
+// through its display).
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <deque>
 
+#include "keys.h"
+
 namespace snm {
-
-struct Console;
-
-// A key as the keyboard delivers it: a character, or for a key without a
-// character (scan != 0 and ch == 0) the two characters 0 and the scan code.
-struct Key {
-  uint8_t ch = 0;
-  uint8_t scan = 0;
-  bool extended() const { return ch == 0; }
-  bool operator==(const Key&) const = default;
-};
 
 struct Keyboard {
   std::deque<Key> queue;  // whole keys that have arrived and not been read
@@ -35,19 +28,20 @@ struct Keyboard {
 // An empty queue, nothing owed, no handler installed, no interrupt noted.
 void ResetKeyboard(Keyboard& keyboard);
 
-// --- The keyboard's operations on a console ---------------------------------
-// Each waits through the console's display, showing its screen first.
+// Without the program's handler, a Ctrl-C queued or an interrupt noted ends
+// the program (ProgramExit) with exit code 255 and "^C" on the normal
+// screen; the queue is dropped.
+void CheckBreak(Keyboard& keyboard);
 
-// Without the program's handler, a Ctrl-C typed or an interrupt noted ends
-// the program with exit code 255 and "^C" on the normal screen.
-void CheckBreak(Console& console);
-// Waits until at least one key is queued.
-void WaitForKey(Console& console);
-// The next key whole: an extended key's 0 and scan code together.
-Key NextWholeKey(Console& console);
-uint8_t ReadKey(Console& console);
-// Takes one whole waiting key without waiting and discards it; false when
-// none is waiting.
-bool TakeWaitingKey(Console& console);
+// A key can be taken without waiting: one is queued, or a scan code owed.
+inline bool KeyReady(const Keyboard& keyboard) { return keyboard.scanPending || !keyboard.queue.empty(); }
+// The next key whole (an extended key's 0 and scan code together; an owed
+// scan code as a character of its own). Only when KeyReady.
+Key TakeWholeKey(Keyboard& keyboard);
+// The next character as ReadKey returns it: an extended key's 0 first, its
+// scan code at the next call. Only when KeyReady.
+uint8_t TakeKeyByte(Keyboard& keyboard);
+// Discards the next whole key. Only when KeyReady.
+void DropWholeKey(Keyboard& keyboard);
 
 }  // namespace snm

@@ -1,9 +1,19 @@
-// PC scan codes of the keys that arrive as the character 0 and a code.
+// PC keys: a key as the keyboard delivers it, the characters of a few keys
+// and the scan codes of the keys that arrive as the character 0 and a code.
 #pragma once
 
 #include <cstdint>
 
 namespace snm {
+
+// A key as the keyboard delivers it: a character, or for a key without a
+// character (scan != 0 and ch == 0) the two characters 0 and the scan code.
+struct Key {
+  uint8_t ch = 0;
+  uint8_t scan = 0;
+  bool extended() const { return ch == 0; }
+  bool operator==(const Key&) const = default;
+};
 
 constexpr uint8_t KeyEnter = 13;
 constexpr uint8_t KeyEscape = 27;

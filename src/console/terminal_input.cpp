@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "program_exit.h"
 #include "terminal_mode.h"
 
 namespace snm {

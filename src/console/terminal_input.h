@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <deque>
 
-#include "console.h"
 #include "input_decoder.h"
+#include "keys.h"
 
 namespace snm {
 

@@ -13,6 +13,7 @@
 
 #include "console.h"
 #include "files.h"
+#include "program_exit.h"
 
 namespace snm {
 

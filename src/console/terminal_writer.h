@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
+#include "screen_model.h"
 
 namespace snm {
 
