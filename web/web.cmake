@@ -16,12 +16,12 @@ foreach(f ${snm_question_files})
 endforeach()
 
 add_executable(sinometer_web ${CMAKE_SOURCE_DIR}/src/run/browser_main.cpp)
-target_link_libraries(sinometer_web PRIVATE run)
+target_link_libraries(sinometer_web PRIVATE run console console_browser)
 set_target_properties(sinometer_web PROPERTIES
   OUTPUT_NAME sinometer
   SUFFIX ".js"
   RUNTIME_OUTPUT_DIRECTORY ${SNM_WEB_OUTPUT}
-  LINK_DEPENDS "${CMAKE_SOURCE_DIR}/src/console/browser_pre.js;${snm_question_files}")
+  LINK_DEPENDS "${CMAKE_SOURCE_DIR}/src/console/browser/browser_pre.js;${snm_question_files}")
 target_link_options(sinometer_web PRIVATE
   -fexceptions
   # Every wait of the game hands the page back to the browser: the stack is
@@ -31,7 +31,7 @@ target_link_options(sinometer_web PRIVATE
   -sALLOW_MEMORY_GROWTH=1
   -sENVIRONMENT=web
   -lidbfs.js
-  "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/src/console/browser_pre.js"
+  "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/src/console/browser/browser_pre.js"
   ${snm_web_preload})
 
 # The page and the terminal widget, with the widget's licences.
