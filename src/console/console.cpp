@@ -1,6 +1,6 @@
 // The console's operations: each acts on the console in use, through the
 // rules of its parts (screen model, keyboard, line input, number format).
-// The waits for keys are here, where the display is: the keyboard's and the
+// The waits for keys are here, where the input is: the keyboard's and the
 // line input's rules only take keys that have arrived.
 #include "console.h"
 
@@ -23,10 +23,10 @@ void PutBlanks(ScreenModel& screen, int count) {
   for (int i = 0; i < count; ++i) PutChar(screen, ' ');
 }
 
-// A write's characters: the bell goes to the display, the rest to the model.
+// A write's characters: the bell goes to the output, the rest to the model.
 void Put(Console& console, uint8_t ch) {
   if (ch == 7) {
-    if (console.display) console.display->bell();
+    if (console.output) console.output->bell();
     return;
   }
   PutChar(console.screen, ch);
@@ -37,7 +37,7 @@ void WaitForKey(Console& console) {
   CheckBreak(console.keyboard);
   while (console.keyboard.queue.empty()) {
     PresentScreen(console);
-    if (console.display) console.display->pollKeys(-1, console.keyboard.queue);
+    if (console.input) console.input->pollKeys(-1, console.keyboard.queue);
     CheckBreak(console.keyboard);
   }
 }
@@ -72,7 +72,7 @@ bool TakeWaitingKey(Console& console) {
     DropWholeKey(keyboard);
     return true;
   }
-  if (keyboard.queue.empty() && console.display) console.display->pollKeys(0, keyboard.queue);
+  if (keyboard.queue.empty() && console.input) console.input->pollKeys(0, keyboard.queue);
   CheckBreak(keyboard);
   if (!KeyReady(keyboard)) return false;
   DropWholeKey(keyboard);
@@ -119,22 +119,19 @@ void PutAll(Console& console, const std::string& text) {
 
 void UseConsole(Console* console) { g_console.store(console); }
 
-void InstallDisplay(Display* display) { Current().display = display; }
+void InstallOutput(ConsoleOutput* output) { Current().output = output; }
 
-Date Display::today() {
+void InstallInput(ConsoleInput* input) { Current().input = input; }
+
+Date ConsoleInput::today() {
   const time_t now = time(nullptr);
   tm local{};
   localtime_r(&now, &local);
   return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_wday};
 }
 
-Display* CurrentDisplay() {
-  Console* console = g_console.load();
-  return console ? console->display : nullptr;
-}
-
 void PresentScreen(Console& console) {
-  if (console.display) console.display->present(console.screen);
+  if (console.output) console.output->present(console.screen);
 }
 
 void PresentScreen() { PresentScreen(Current()); }
@@ -213,12 +210,12 @@ void DelayMs(int ms) {
   Console& console = Current();
   CheckBreak(console.keyboard);
   PresentScreen(console);
-  if (console.display) console.display->delay(ms);
+  if (console.input) console.input->delay(ms);
 }
 
 Date GetDate() {
   Console& console = Current();
-  return console.display ? console.display->today() : Date{};
+  return console.input ? console.input->today() : Date{};
 }
 
 void ResetRandom() { Current().randomState = RandomSeed; }
@@ -270,7 +267,7 @@ bool IntroKeyPressed() { return TakeWaitingKey(Current()); }
 void PresentFrame() {
   Console& console = Current();
   PresentScreen(console);
-  if (console.display) console.display->frameDone();
+  if (console.input) console.input->frameDone();
 }
 
 }  // namespace snm

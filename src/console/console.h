@@ -4,12 +4,15 @@
 //
 // The parts: the screen model (screen_model.h: cells, cursor, current
 // attribute, 25 or 50 rows, colour registers), which does no input or output
-// of its own; the keyboard (keyboard.h: the queue, ReadKey, the break); line
-// input (line_input.h); number formatting (number_format.h). The model is
-// shown through a Display: the terminal back end in the program, the
-// in-memory display in the tests. Before every wait (a key read, a delay, an
-// intro frame) the model is handed to the display so that what was written
-// is on screen first.
+// of its own; the keyboard (keyboard.h: the queue, the scan code owed, the
+// break); line input (line_input.h); number formatting (number_format.h).
+// A back end gives the console two seams: a ConsoleOutput that shows the
+// model, and a ConsoleInput that keys come from and through which the
+// program waits (the terminal's in the program, the browser's in the page,
+// the in-memory one in the tests). Before every wait (a key read, a delay,
+// an intro frame) the model is handed to the output so that what was
+// written is on screen first. The file services have a seam of their own
+// (storage.h).
 #pragma once
 
 #include <cstdint>
@@ -31,39 +34,39 @@ struct Date {
   int dayOfWeek = 0;  // 0 = Sunday
 };
 
-// How a file of the current directory changed, for Display::fileChanged.
-enum class FileChange { Written, Deleted };
-
-// Where the screen model is shown and where keys come from.
-class Display {
+// Where the screen model is shown: what the user sees and hears.
+class ConsoleOutput {
  public:
-  virtual ~Display() = default;
+  virtual ~ConsoleOutput() = default;
   // Brings what the user sees up to date with the model.
   virtual void present(ScreenModel& screen) = 0;
+  virtual void bell() {}
+};
+
+// Where keys come from, and the program's time: every wait (a key read, a
+// delay, the pause after an intro frame) is a wait for input, so that what
+// arrives meanwhile is taken at once however the wait came about.
+class ConsoleInput {
+ public:
+  virtual ~ConsoleInput() = default;
   // Waits up to timeoutMs (-1: for ever) for keys and appends every whole key
   // that arrived to the queue. Returns whether any key was appended.
   virtual bool pollKeys(int timeoutMs, std::deque<Key>& queue) = 0;
-  virtual void bell() {}
   virtual void delay(int ms) = 0;
-  // The local calendar date: both real back ends keep the machine's; the
-  // in-memory display sets its own.
-  virtual Date today();
   // Called after each intro frame has been presented: a terminal paces the
   // frames here, and returns once the next one is due or at once when a key
   // arrives.
   virtual void frameDone() {}
-  // Called by the file services after a file of the current directory was
-  // written whole or deleted. A back end whose folder lives in other storage
-  // (the browser's) stores it here, and stops the program with the write
-  // error when that storage refuses a written file.
-  virtual void fileChanged(const std::string& /*name*/, FileChange /*change*/) {}
+  // The local calendar date: both real back ends keep the machine's; the
+  // in-memory one sets its own.
+  virtual Date today();
 };
 
-// The console: the screen model, the keyboard, the display they are shown
-// through and the little state the operations keep. There is one, owned by
-// main (in the tests, by the in-memory display) and made current with
-// UseConsole; the operations below act on it, and nothing else reaches into
-// it.
+// The console: the screen model, the keyboard, the output they are shown
+// through and the input keys come from, and the little state the operations
+// keep. There is one, owned by main (in the tests, by the in-memory display)
+// and made current with UseConsole; the operations below act on it, and
+// nothing else reaches into it.
 constexpr uint16_t VisibleCursorShape = 0x0607;
 constexpr uint16_t HiddenCursorShape = 0xFFFF;
 constexpr uint32_t RandomSeed = 0x5EED1E55u;
@@ -71,7 +74,8 @@ constexpr uint32_t RandomSeed = 0x5EED1E55u;
 struct Console {
   ScreenModel screen;
   Keyboard keyboard;
-  Display* display = nullptr;  // none: nothing is shown, no key arrives
+  ConsoleOutput* output = nullptr;  // none: nothing is shown
+  ConsoleInput* input = nullptr;    // none: no key arrives, no wait takes time
   uint16_t savedCursorShape = VisibleCursorShape;  // what HideCursor saved
   uint32_t randomState = RandomSeed;
 };
@@ -80,19 +84,20 @@ struct Console {
 // (then no operation may be called but the two of the signal handlers).
 void UseConsole(Console* console);
 
-// The display of the console in use; the console starts with none and the
-// program or a test installs one before the first operation.
-void InstallDisplay(Display* display);
-Display* CurrentDisplay();
+// The output and the input of the console in use; the console starts with
+// neither, and the program or a test installs them before the first
+// operation.
+void InstallOutput(ConsoleOutput* output);
+void InstallInput(ConsoleInput* input);
 
-// Brings the display up to date now (done by every wait anyway).
+// Brings the output up to date now (done by every wait anyway).
 void PresentScreen();
 void PresentScreen(Console& console);
 
 // Puts the console in its start-up state: 80 x 25, standard colour registers,
 // blinking on, attribute 7, cleared screen, cursor at (1, 1) and shown, empty
 // keyboard queue, no break handler, the random sequence from its start. The
-// display stays. Tests call it before each case.
+// output and the input stay. Tests call it before each case.
 void ResetConsole();
 
 // --- Screen output -------------------------------------------------------
@@ -147,9 +152,9 @@ void PokeAttributes(int row, int column, const uint8_t* source, int count, int s
 // Takes one whole waiting key (an extended key's two characters together)
 // without waiting and discards it; false when none is waiting.
 bool IntroKeyPressed();
-// Presents the model as one intro frame and lets the display pace it.
+// Presents the model as one intro frame and lets the input pace it.
 void PresentFrame();
-// The pace every display gives the intro's frames: the rate at which the
+// The pace every back end gives the intro's frames: the rate at which the
 // PC's colour text mode redraws its screen.
 constexpr int IntroFramesPerSecond = 70;
 

@@ -1,7 +1,7 @@
 // The keyboard as the console holds it: the queue of keys, the scan code an
 // extended key still owes, and the Ctrl-Break state; and its rules, which
 // take keys that have arrived and never wait (the console waits for them
-// through its display).
+// through its input).
 #pragma once
 
 #include <atomic>

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "browser.h"
+#include "browser_storage.h"
 #include "colors.h"
 #include "console.h"
 #include "mainloop.h"
@@ -39,18 +40,21 @@ int main(int argc, char** argv) {
   using namespace snm;
   // The page's address may carry the argument: index.html?/notitle.
   const std::string firstArgument = argc > 1 ? argv[1] : "";
-  // The one console and its display; the page keeps them as long as it is
-  // open.
+  // The one console, its back end and the folder's storage; the page keeps
+  // them as long as it is open.
   static Console console;
   UseConsole(&console);
   static BrowserDisplay browser;
+  static BrowserStorage storage;
   std::string message;
   try {
     browser.start();
   } catch (const ProgramExit& e) {
     message = e.message;
   }
-  InstallDisplay(&browser);
+  InstallOutput(&browser);
+  InstallInput(&browser);
+  UseFolderStorage(&storage);
   if (!message.empty()) offerAnotherRun(message);
   for (;;) {
     runSession(firstArgument, message);

@@ -91,7 +91,8 @@ int main(int argc, char** argv) {
     TerminalDisplay terminal;
     try {
       terminal.start();
-      InstallDisplay(&terminal);
+      InstallOutput(&terminal);
+      InstallInput(&terminal);
       code = runSession(firstArgument, message);
     } catch (const ProgramExit& e) {
       code = e.code;
@@ -101,7 +102,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "sinometer: %s\n", e.what());
       throw;
     }
-    InstallDisplay(nullptr);
+    InstallOutput(nullptr);
+    InstallInput(nullptr);
     terminal.restore();
     UseConsole(nullptr);
   }

@@ -56,9 +56,9 @@ TEST(ConsoleFiles, DeleteFileFindsTheFileWhateverItsCase) {
   DeleteFile("Pur200.sav");  // a missing file is not reported
 }
 
-// The display hears of every file written whole or deleted (the browser
+// The storage hears of every file written whole or deleted (the browser
 // stores its folder then), and of nothing that failed or only read.
-TEST(ConsoleFiles, TheDisplayIsToldOfEachFileWrittenOrDeleted) {
+TEST(ConsoleFiles, TheStorageIsToldOfEachFileWrittenOrDeleted) {
   ScopedTempDir dir;
   MemoryDisplay display;
   const char record[4] = {'a', 'b', 'c', 'd'};

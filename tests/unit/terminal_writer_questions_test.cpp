@@ -98,7 +98,8 @@ TEST(ConsoleWire, QuestionsOnAFullScreenNeedNoAbsoluteCursorMoves) {
     // The console of an in-memory display, without the display: the test
     // takes the model to the writer itself.
     MemoryDisplay console;
-    InstallDisplay(nullptr);
+    InstallOutput(nullptr);
+    InstallInput(nullptr);
     ResetConsole();
     TerminalWriter writer;
     ResetTerminalWriter(writer, TerminalCaps{c.depth, NormalRows, ScreenColumns});
@@ -153,7 +154,8 @@ TEST(ConsoleWire, AnAnswerOnTheRowThatScrolledUpShowsInThePlayersColour) {
   // The console of an in-memory display, without the display: the test
   // takes the model to the writer itself.
   MemoryDisplay console;
-  InstallDisplay(nullptr);
+  InstallOutput(nullptr);
+  InstallInput(nullptr);
   ResetConsole();
   TerminalWriter writer;
   ResetTerminalWriter(writer, TerminalCaps{ColorDepth::TrueColor, NormalRows, ScreenColumns});

@@ -546,7 +546,8 @@ TEST(TerminalWriter, AScrollOfTheModelScrollsTheTerminalAndDrawsOnlyTheNewRow) {
     // The console of an in-memory display, without the display: the test
     // takes the model to the writer itself.
     MemoryDisplay console;
-    InstallDisplay(nullptr);
+    InstallOutput(nullptr);
+    InstallInput(nullptr);
     ResetConsole();
     for (int row = 1; row <= 25; ++row) {
       GotoXY(1, row);

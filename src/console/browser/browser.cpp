@@ -42,12 +42,6 @@ EM_ASYNC_JS(void, snm_wait, (double timeoutMs, int wakeOnInput), {
   await Module.snmWait(timeoutMs, wakeOnInput != 0);
 });
 
-// Stores the game folder in IndexedDB; 0 when it was stored, 1 when the
-// browser refused.
-EM_ASYNC_JS(int, snm_store_folder, (), {
-  return await Module.snmStoreFolder();
-});
-
 // Counts the intro's steps, for the benchmark (bench/web_bench.py).
 EM_JS(void, snm_count_intro_step, (), {
   Module.snmIntroSteps = (Module.snmIntroSteps || 0) + 1;
@@ -219,15 +213,6 @@ void BrowserDisplay::frameDone() {
   nextFrameAt_ += period;
   framesHeld_ = now >= nextFrameAt_;
   if (!framesHeld_) waitUntil(nextFrameAt_, true);
-}
-
-// ===== Files =================================================================
-
-void BrowserDisplay::fileChanged(const std::string& name, FileChange change) {
-  const bool stored = snm_store_folder() == 0;
-  // A delete's outcome is never reported: the file is gone for this visit.
-  if (!stored && change == FileChange::Written)
-    RunError(ErrDiskWrite, "cannot write " + name + ": the browser refused to store it");
 }
 
 }  // namespace snm

@@ -9,7 +9,7 @@
 //
 // The game folder is kept in the browser's IndexedDB: the page loads it
 // before the game starts (browser_pre.js), and every file the game writes
-// or deletes is stored there before the game goes on.
+// or deletes is stored there before the game goes on (browser_storage.h).
 #pragma once
 
 #include <cstdint>
@@ -35,7 +35,7 @@ constexpr int BlinkPhaseMs = 229;
 // by steps not drawn; further behind, its clock starts afresh.
 constexpr double IntroCatchUpMs = 250;
 
-class BrowserDisplay : public Display {
+class BrowserDisplay : public ConsoleOutput, public ConsoleInput {
  public:
   // The game folder becomes the current directory, with the bundled
   // question files copied in; the terminal is set to the writer's
@@ -47,7 +47,6 @@ class BrowserDisplay : public Display {
   void bell() override;
   void delay(int ms) override;
   void frameDone() override;
-  void fileChanged(const std::string& name, FileChange change) override;
 
  private:
   // Shows the model as the blink phase of the moment has it.

@@ -12,13 +12,20 @@
 #include <csignal>
 #include <cstring>
 
-#include "console.h"
 #include "cp437.h"
 #include "program_exit.h"
+#include "storage.h"
 
 namespace snm {
 
 namespace {
+
+FolderStorage* g_storage = nullptr;
+
+// Tells the storage, if one is in use, of a change to a file of the folder.
+void TellStorage(const std::string& name, FileChange change) {
+  if (g_storage) g_storage->fileChanged(name, change);
+}
 
 bool SameIgnoringCase(const std::string& a, const char* b) {
   size_t n = std::strlen(b);
@@ -86,6 +93,10 @@ int WriteFully(int fd, const void* data, size_t size) {
 
 }  // namespace
 
+void UseFolderStorage(FolderStorage* storage) { g_storage = storage; }
+
+FolderStorage* CurrentFolderStorage() { return g_storage; }
+
 int ErrorNumberOf(int systemError) {
   switch (systemError) {
     case ENOENT: return ErrFileNotFound;
@@ -152,8 +163,7 @@ std::string ResolveName(const std::string& name) {
 
 void DeleteFile(const std::string& name) {
   std::string n = name.substr(0, 79);
-  if (::unlink(ResolveName(n).c_str()) == 0 && CurrentDisplay())
-    CurrentDisplay()->fileChanged(n, FileChange::Deleted);
+  if (::unlink(ResolveName(n).c_str()) == 0) TellStorage(n, FileChange::Deleted);
 }
 
 // --- Text files -------------------------------------------------------------
@@ -266,7 +276,7 @@ void CloseRecordFile(RecordFile& file) {
     int rc = ::close(file.fd);
     file.fd = -1;
     if (rc != 0 && errno != EINTR) WriteFailed(errno, file.name);
-    if (file.written && CurrentDisplay()) CurrentDisplay()->fileChanged(file.name, FileChange::Written);
+    if (file.written) TellStorage(file.name, FileChange::Written);
     file.written = false;
   }
 }
@@ -439,7 +449,7 @@ void ReplaceFile(const std::string& name, const void* data, size_t size) {
     ::fsync(dirFd);
     ::close(dirFd);
   }
-  if (CurrentDisplay()) CurrentDisplay()->fileChanged(name, FileChange::Written);
+  TellStorage(name, FileChange::Written);
 }
 
 // --- Locks ---------------------------------------------------------------------

@@ -95,7 +95,7 @@ void CreateRecordFile(RecordFile& file, const std::string& name,
 // Reads the next whole record; fewer bytes stop the program with 100.
 void ReadRecord(RecordFile& file, void* record);
 // Writes one record at the current position; a short write stops with 101.
-// A file written to counts as changed once it is closed (Display::fileChanged).
+// A file written to counts as changed once it is closed (FolderStorage::fileChanged).
 void WriteRecord(RecordFile& file, const void* record);
 // True when the current position is at or past the file's last byte.
 bool RecordsAtEnd(RecordFile& file);

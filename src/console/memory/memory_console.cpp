@@ -16,12 +16,15 @@ MemoryDisplay::MemoryDisplay() {
   g_displays.push_back(this);
   UseConsole(&console_);
   ResetConsole();
-  InstallDisplay(this);
+  InstallOutput(this);
+  InstallInput(this);
+  UseFolderStorage(this);
 }
 
 MemoryDisplay::~MemoryDisplay() {
   g_displays.erase(std::find(g_displays.begin(), g_displays.end(), this));
   UseConsole(g_displays.empty() ? nullptr : &g_displays.back()->console_);
+  UseFolderStorage(g_displays.empty() ? nullptr : g_displays.back());
 }
 
 ScreenModel& Screen() { return g_displays.back()->screen(); }

@@ -1,8 +1,9 @@
 // The in-memory console for the tests, the fuzz targets and the reliability
 // driver (a library of its own, which the game does not link): a display
-// with scripted keys, a settable date and delays that are only added up,
-// together with the console it shows, and the cells read back as the model
-// holds them.
+// (output, input and folder storage in one) with scripted keys, a settable
+// date, delays that are only added up and the file changes noted, together
+// with the console it shows, and the cells read back as the model holds
+// them.
 #pragma once
 
 #include <deque>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "console.h"
+#include "storage.h"
 
 namespace snm {
 
@@ -17,10 +19,11 @@ namespace snm {
 // test that scripts too few keys fails instead of hanging.
 struct ScriptExhausted {};
 
-class MemoryDisplay : public Display {
+class MemoryDisplay : public ConsoleOutput, public ConsoleInput, public FolderStorage {
  public:
   // Makes its own console current, in its start-up state, with this display
-  // installed; the console in use before comes back when it ends, so
+  // installed as its output and input and as the file services' storage;
+  // the console and storage in use before come back when it ends, so
   // displays nest.
   MemoryDisplay();
   ~MemoryDisplay() override;

@@ -21,7 +21,7 @@ bool HaveTerminal();
 // shell window, a bare console) places no cursor and shows no colour.
 bool TerminalCanShowScreen();
 
-class TerminalDisplay : public Display, private PacedTerminal {
+class TerminalDisplay : public ConsoleOutput, public ConsoleInput, private PacedTerminal {
  public:
   TerminalDisplay();
   ~TerminalDisplay() override;  // restores the terminal
