@@ -9,37 +9,52 @@
     tools/make_questions.py --stats  also print each file's openings
 
 The pool is questions/pool/NN-short-name.txt, NN = 01..30, plain ASCII text
-with LF line ends: line 1 is "# " and the section title, then exactly 50
-questions ordered from mild to wild, each written "T question" with T a tier
-digit and one blank, then optionally pairs of lines "M: " and "F: " with male
-and female wordings for the two 100-question tests (the k-th "M: " line pairs
-with the k-th "F: " line of the same file).
+with LF line ends: line 1 is "# " and the section title, then the questions,
+one a line, ordered from mild to wild: 75 in each core file, 45 in every
+other. Then, optionally, lines "M: " and "F: " with male and female wordings
+for the two 100-question tests (the k-th "M: " line pairs with the k-th
+"F: " line of the same file, and the two are written equally cheeky).
 
-Tiers rank a file's questions from its best, so that the smaller tests take
-the best ones: 10 of tier 1, 10 of tier 2, 5 of tier 3, 15 of tier 4 and 10
-of tier 5 in every file. A test of tier t takes, from each of its sections,
-the questions of tiers 1..t, in the order of the file:
+Tiers: a file's questions fall in five tiers by their place in the file, a
+fifth each, tier 5 the wildest. A test takes a section's questions in the
+file's order, so each of its sections climbs, and ends on a question of
+tier 5.
 
-    Pur100M, Pur100F   tier 1, 10 per section     Pur400   tier 3, 25
-    Pur200, Pur500     tier 2, 20 per section     Pur1000  tier 4, 40
-                                                  Pur1500  tier 5, all 50
+Who takes what: the two 100-question tests, Pur200, Pur400 and Pur500 share
+no question; Pur1000 and Pur1500 draw on everything, and Pur1500 holds every
+question of the pool.
+
+    Pur100M, Pur100F   10 sections of 10   Pur1000  25 sections of 40
+    Pur200             10 sections of 20   Pur1500  all 30 files whole
+    Pur400             16 sections of 25            (75 and 45 questions)
+    Pur500             25 sections of 20
 
 Every test holds the core sections (pool files 01, 02, 03, 04 and 29). The
 two 100-question tests hold the core and five more fixed sections, among
-them every file with gendered wordings; each other test adds sections drawn
-at random from all the files outside the core. A test's sections are then
-shuffled, core and others alike.
+them every file with gendered wordings; Pur500, Pur400 and Pur200, in that
+order, draw their other sections at random from the files outside the core
+that still have room for them: a file of 45 questions has room for the 100
+questions' 10 and 20 more, or for 25 and 20, never for three of those tests.
+A file's questions are then dealt out, in the file's order, to the tests
+that hold it (and to none, for what they leave), each in turn as its share
+falls due, so that every test gets its fair share of every tier, the
+wildest included, instead of the smaller tests taking the best. Pur1000
+takes 40 of each of its sections' questions the same way.
 
-Gendered wordings: a file's k pairs take, in the two 100-question tests, the
-places of its last k tier-1 questions, the male wording in Pur100M and the
-female one in Pur100F. So a pair is written to stand at the cheeky end of
-the section, and a file holding pairs keeps its tier-1 questions for the
-other tests.
+Gendered wordings: in the two 100-question tests a file's k pairs take k of
+its 10 places and stand in the middle of the section, the male wording in
+Pur100M and the female one in Pur100F.
+
+A test's sections are shuffled, core and others alike, and then a core
+section is moved to the end, so that every test ends on one of them.
 
 The output is the same on every run: all choices come from random.Random
 with fixed seeds. Any rule broken, in the pool or in what was written, stops
-the tool with a message and exit code 1. Python 3 standard library only; the
-build never runs this tool.
+the tool with a message and exit code 1. The size header also lists the
+size and digest of every earlier version of each file, read from the
+repository's history (git), so that the game can tell a player's unchanged
+copy of an old file from one the player changed. Python 3 standard library
+and git only; the build never runs this tool.
 """
 
 import argparse
@@ -57,10 +72,15 @@ SIZE_HEADER = ROOT / "src" / "base" / "question_file_sizes.h"
 SEED = 1989
 
 POOL_SECTIONS = 30        # pool files 01..30
-POOL_QUESTIONS = 50       # questions in each pool file
-TIER_COUNTS = {1: 10, 2: 10, 3: 5, 4: 15, 5: 10}
-TIER1_WILD_HALF = 4       # tier-1 questions among a file's wilder 25, at least
-MAX_PAIRS = 5             # gendered pairs in a file: at most half its tier 1
+CORE_FILES = (1, 2, 3, 4, 29)                  # in every test
+HUNDRED_FILES = CORE_FILES + (5, 10, 20, 22, 24)
+CORE_QUESTIONS = 75       # in each core file: 10 + 20 + 25 + 20 for the
+                          # 100s, Pur200, Pur400 and Pur500 together
+OTHER_QUESTIONS = 45      # in every other file
+TIERS = 5                 # fifths of a file, mild to wild
+WILDEST = TIERS
+MAX_PAIRS = 5             # gendered pairs in a file: at most half the 100s' 10
+PAIRS_KEEP_OUT = 2        # common questions before and after the pairs, at least
 POOL_LINE_MAX = 150       # longest question line in the pool
 TITLE_MAX = 40            # titles stay clear of the breakdown's counts column
 FILE_LINE_MAX = 160       # longest line of a question file
@@ -76,20 +96,47 @@ HAVE_YOU_EVER = "have you ever"
 HAVE_YOU_EVER_SHARE = 0.5  # of a test's questions, at most
 OPENING_WORDS = 4
 OPENING_MAX = 15           # times one four-word opening may occur in a file
+# Every question asks what the player did, not what they might do.
+HYPOTHETICAL_OPENINGS = ("would you", "could you", "will you", "if you")
+# Turns of phrase that wore thin when they came back again and again: the
+# most questions of the pool that may hold each.
+WORN_PHRASES = {
+    "nothing to do with": 1,
+    "explain": 2,
+}
+# One spelling throughout, the British: the American forms met so far.
+AMERICAN_SPELLINGS = {
+    "elevator": "lift", "pajamas": "pyjamas", "parking lot": "car park",
+    "trash": "rubbish or bin", "restroom": "toilet", "closet": "wardrobe or cupboard",
+    "fries": "chips", "donut": "doughnut", "shopping cart": "shopping trolley",
+    "roommate": "flatmate", "coworker": "colleague", "principal's office":
+    "head teacher's office", "sidewalk": "pavement", "apartment": "flat",
+    "vacation": "holiday", "candy": "sweets", "color": "colour", "favorite":
+    "favourite", "neighbor": "neighbour", "mom": "mum", "gotten": "got",
+    "bachelorette": "hen party", "ice-cream truck": "ice-cream van",
+    "report card": "school report", "line for": "queue for", "long line": "long queue",
+}
+SPELLING_ENDINGS = (("ize", "ise"), ("izing", "ising"), ("ized", "ised"))
+IZE_KEPT = ("size", "prize", "seize")   # not verbs in -ise
 
-CORE_FILES = (1, 2, 3, 4, 29)                  # in every test
-HUNDRED_FILES = CORE_FILES + (5, 10, 20, 22, 24)
-
-# (file name, size constant, sections, highest tier taken, wording)
+# (file name, size constant, sections, questions per section or None for
+# whole files, wording, shares no question with the others of its group)
 TESTS = [
-    ("Pur100M.tes", "SizePur100M", 10, 1, "M"),
-    ("Pur100F.tes", "SizePur100F", 10, 1, "F"),
-    ("Pur200.tes", "SizePur200", 10, 2, None),
-    ("Pur400.tes", "SizePur400", 16, 3, None),
-    ("Pur500.tes", "SizePur500", 25, 2, None),
-    ("Pur1000.tes", "SizePur1000", 25, 4, None),
-    ("Pur1500.tes", "SizePur1500", 30, 5, None),
+    ("Pur100M.tes", "SizePur100M", 10, 10, "M", True),
+    ("Pur100F.tes", "SizePur100F", 10, 10, "F", True),
+    ("Pur200.tes", "SizePur200", 10, 20, None, True),
+    ("Pur400.tes", "SizePur400", 16, 25, None, True),
+    ("Pur500.tes", "SizePur500", 25, 20, None, True),
+    ("Pur1000.tes", "SizePur1000", 25, 40, None, False),
+    ("Pur1500.tes", "SizePur1500", 30, None, None, False),
 ]
+TEST_SIZES = {"Pur100M.tes": 100, "Pur100F.tes": 100, "Pur200.tes": 200, "Pur400.tes": 400,
+              "Pur500.tes": 500, "Pur1000.tes": 1000, "Pur1500.tes": 1500}
+# The tests that draw their other sections, in the order they draw: the one
+# that needs most sections first, while every file still has room.
+DRAW_ORDER = ("Pur500.tes", "Pur400.tes", "Pur200.tes")
+HUNDREDS = ("Pur100M.tes", "Pur100F.tes")
+HUNDRED_PLAN = "Pur100"   # the one plan both 100-question tests share
 
 # Every note line begins with "* " and ends with " *": the game reads a line
 # that begins with "*" as the start of a note block and every following line
@@ -149,6 +196,17 @@ def opening(text, words):
     return " ".join(normalized(text).split()[:words])
 
 
+def american_spellings(text):
+    """The American forms in a text, each with the British one wanted."""
+    words = " " + " ".join(re.findall(r"[a-z'-]+", text.lower())) + " "
+    found = [(us, gb) for us, gb in AMERICAN_SPELLINGS.items() if f" {us} " in words]
+    for word in words.split():
+        for us, gb in SPELLING_ENDINGS:
+            if word.endswith(us) and not any(kept in word for kept in IZE_KEPT):
+                found.append((word, word[:-len(us)] + gb))
+    return found
+
+
 def check_question_text(where, text):
     if not text:
         fail(f"{where}: empty question")
@@ -163,6 +221,11 @@ def check_question_text(where, text):
         fail(f"{where}: a question ends with '?'")
     if len(text) > POOL_LINE_MAX:
         fail(f"{where}: {len(text)} characters, at most {POOL_LINE_MAX}")
+    for words in HYPOTHETICAL_OPENINGS:
+        if opening(text, len(words.split())) == words:
+            fail(f"{where}: opens with '{words}'; ask what the player did, not what they would do")
+    for us, gb in american_spellings(text):
+        fail(f"{where}: '{us}' is the American spelling; this pool writes '{gb}'")
 
 
 def read_pool_file(path, number):
@@ -179,34 +242,22 @@ def read_pool_file(path, number):
     title = lines[0][2:]
     if not title or title != title.strip() or len(title) > TITLE_MAX or "*" in title:
         fail(f"{name}: title {title!r} must be 1..{TITLE_MAX} characters, no '*'")
-    if len(lines) < 1 + POOL_QUESTIONS:
-        fail(f"{name}: {len(lines) - 1} lines after the title, {POOL_QUESTIONS} questions needed")
+    count = CORE_QUESTIONS if number in CORE_FILES else OTHER_QUESTIONS
     questions = []
-    tiers = []
-    for n, line in enumerate(lines[1:1 + POOL_QUESTIONS], start=2):
-        match = re.fullmatch(r"([1-9]) (.*)", line)
-        if not match:
-            fail(f"{name} line {n}: a question line is a tier digit, a blank and the question")
-        tier = int(match.group(1))
-        if tier not in TIER_COUNTS:
-            fail(f"{name} line {n}: tier {tier}; tiers are {min(TIER_COUNTS)}..{max(TIER_COUNTS)}")
-        check_question_text(f"{name} line {n}", match.group(2))
-        tiers.append(tier)
-        questions.append(match.group(2))
-    counts = collections.Counter(tiers)
-    for tier, count in TIER_COUNTS.items():
-        if counts[tier] != count:
-            fail(f"{name}: {counts[tier]} questions of tier {tier}, exactly {count} needed")
-    # Even the 100-question tests climb to a cheeky end.
-    wild = sum(t == 1 for t in tiers[POOL_QUESTIONS // 2:])
-    if wild < TIER1_WILD_HALF:
-        fail(f"{name}: {wild} tier-1 questions in the wilder half, at least {TIER1_WILD_HALF}")
     wordings = {"M": [], "F": []}
-    for n, line in enumerate(lines[1 + POOL_QUESTIONS:], start=2 + POOL_QUESTIONS):
-        if line[:3] not in ("M: ", "F: "):
-            fail(f"{name} line {n}: after the {POOL_QUESTIONS} questions only 'M: ' and 'F: ' lines")
-        check_question_text(f"{name} line {n}", line[3:])
-        wordings[line[0]].append(line[3:])
+    for n, line in enumerate(lines[1:], start=2):
+        if line[:3] in ("M: ", "F: "):
+            check_question_text(f"{name} line {n}", line[3:])
+            wordings[line[0]].append(line[3:])
+            continue
+        if wordings["M"] or wordings["F"]:
+            fail(f"{name} line {n}: after the first 'M: ' or 'F: ' line only more of them")
+        check_question_text(f"{name} line {n}", line)
+        questions.append(line)
+    if len(questions) != count:
+        fail(f"{name}: {len(questions)} questions, exactly {count} needed")
+    if count % TIERS:
+        fail(f"{name}: {count} questions do not fall in {TIERS} equal tiers")
     if len(wordings["M"]) != len(wordings["F"]):
         fail(f"{name}: {len(wordings['M'])} 'M: ' lines but {len(wordings['F'])} 'F: ' lines")
     if len(wordings["M"]) > MAX_PAIRS:
@@ -216,6 +267,7 @@ def read_pool_file(path, number):
     for m, f in zip(wordings["M"], wordings["F"]):
         if normalized(m) == normalized(f):
             fail(f"{name}: male and female wordings are the same: {m!r}")
+    tiers = [1 + k * TIERS // count for k in range(count)]
     return {"file": name, "number": number, "title": title, "questions": questions,
             "tiers": tiers, "M": wordings["M"], "F": wordings["F"]}
 
@@ -255,6 +307,11 @@ def read_pool():
                     fail(f"duplicate question: {kind}{text!r} in {s['file']}, "
                          f"also in {seen[key]}")
                 seen[key] = s["file"]
+
+    for phrase, most in WORN_PHRASES.items():
+        holders = [t for t in seen if f" {phrase} " in f" {t} "]
+        if len(holders) > most:
+            fail(f"{len(holders)} questions say '{phrase}', at most {most}: vary them")
     return sections
 
 
@@ -296,41 +353,132 @@ def index_of(sections, number):
     return next(i for i, s in enumerate(sections) if s["number"] == number)
 
 
-def choose_sections(test, sections):
-    """The pool indices of a test's sections, in the test's order."""
-    name, _, section_count, _, wording = test
+def test_named(name):
+    return next(t for t in TESTS if t[0] == name)
+
+
+def share_in(test, s):
+    """How many of a pool file's own questions a test takes from it."""
+    _, _, _, per_section, wording, _ = test
+    if per_section is None:
+        return len(s["questions"])
+    return per_section - (len(s[wording]) if wording else 0)
+
+
+def draw_sections(sections):
+    """Every test's sections (pool indices), not yet in the test's order.
+    The tests that share nothing draw only files that still have room for
+    their share; Pur1000 draws from all."""
     core = [index_of(sections, n) for n in CORE_FILES]
-    if wording:
-        # Both 100-question tests share one plan, so that they differ only in
-        # the gendered wordings.
-        rng = random.Random(f"{SEED}:Pur100")
-        chosen = [index_of(sections, n) for n in HUNDRED_FILES]
-    else:
+    others = [i for i in range(len(sections)) if i not in core]
+    used = [0] * len(sections)
+    drawn = {}
+    hundred = [index_of(sections, n) for n in HUNDRED_FILES]
+    for i in hundred:
+        used[i] += share_in(test_named(HUNDREDS[0]), sections[i])
+    for name in HUNDREDS:
+        drawn[name] = list(hundred)
+    for name in DRAW_ORDER:
+        test = test_named(name)
+        for i in core:
+            used[i] += share_in(test, sections[i])
         rng = random.Random(f"{SEED}:{name}")
-        others = [i for i in range(len(sections)) if i not in core]
-        chosen = core + rng.sample(others, section_count - len(core))
-    if len(chosen) != section_count:
-        fail(f"{name}: {len(chosen)} sections chosen, {section_count} needed")
-    rng.shuffle(chosen)
-    return chosen
+        room = [i for i in others if used[i] + share_in(test, sections[i]) <= len(sections[i]["questions"])]
+        wanted = test[2] - len(core)
+        if len(room) < wanted:
+            fail(f"{name}: only {len(room)} files have room for {wanted} more sections; change a seed")
+        chosen = rng.sample(room, wanted)
+        for i in chosen:
+            used[i] += share_in(test, sections[i])
+        drawn[name] = core + chosen
+    for i in core:
+        if used[i] > len(sections[i]["questions"]):
+            fail(f"{sections[i]['file']}: the tests that share nothing take {used[i]} of its "
+                 f"{len(sections[i]['questions'])} questions")
+    rng = random.Random(f"{SEED}:Pur1000.tes")
+    drawn["Pur1000.tes"] = core + rng.sample(others, test_named("Pur1000.tes")[2] - len(core))
+    drawn["Pur1500.tes"] = list(range(len(sections)))
+    return drawn
 
 
-def section_questions(test, s):
-    """A section's questions in a test: its tiers up to the test's, in file
-    order; in a 100-question test the gendered pairs take the places of the
-    last tier-1 questions."""
-    _, _, _, top_tier, wording = test
-    questions = [q for q, t in zip(s["questions"], s["tiers"]) if t <= top_tier]
+def section_order(name, chosen, sections):
+    """A test's sections shuffled, and a core section moved to the end."""
+    rng = random.Random(f"{SEED}:{HUNDRED_PLAN if name in HUNDREDS else name}:order")
+    order = list(chosen)
+    rng.shuffle(order)
+    core = [k for k, i in enumerate(order) if sections[i]["number"] in CORE_FILES]
+    last = rng.choice(core)
+    order.append(order.pop(last))
+    return order
+
+
+def deal(count, shares):
+    """Deals the places 0..count-1, in order, to the holders of shares (a
+    dict, in the order given), each place to the holder whose share falls
+    due most: after place p a holder of share s should have had about
+    s * (p + 1) / count of them. Every holder gets exactly its share, spread
+    evenly over the file. Returns the places of each holder."""
+    if sum(shares.values()) != count:
+        fail(f"shares {shares} do not add up to {count}")
+    credit = {holder: 0 for holder in shares}
+    places = {holder: [] for holder in shares}
+    for place in range(count):
+        for holder, share in shares.items():
+            credit[holder] += share
+        holder = max(shares, key=lambda h: credit[h])
+        credit[holder] -= count
+        places[holder].append(place)
+    return places
+
+
+def deal_sections(drawn, sections):
+    """For every test and section, the places of the pool file's questions
+    that the test takes."""
+    taken = {name: {} for name, *_ in TESTS}
+    for i, s in enumerate(sections):
+        count = len(s["questions"])
+        # The tests that share nothing: the 100s' one plan, Pur200, Pur400,
+        # Pur500, and the questions none of them takes.
+        shares = {}
+        for name in (HUNDREDS[0],) + DRAW_ORDER:
+            if i in drawn[name]:
+                shares[name] = share_in(test_named(name), s)
+        shares[None] = count - sum(shares.values())
+        for name, places in deal(count, shares).items():
+            if name == HUNDREDS[0]:
+                for hundred in HUNDREDS:
+                    taken[hundred][i] = places
+            elif name:
+                taken[name][i] = places
+        if i in drawn["Pur1000.tes"]:
+            share = share_in(test_named("Pur1000.tes"), s)
+            taken["Pur1000.tes"][i] = deal(count, {"Pur1000.tes": share, None: count - share})["Pur1000.tes"]
+        taken["Pur1500.tes"][i] = list(range(count))
+    return taken
+
+
+def section_questions(test, s, places):
+    """A section's questions in a test, in the file's order; in a
+    100-question test the gendered pairs stand in the middle."""
+    wording = test[4]
+    questions = [s["questions"][p] for p in places]
     if wording and s[wording]:
-        pairs = s[wording]
-        questions[len(questions) - len(pairs):] = pairs
+        middle = (len(questions) + 1) // 2
+        questions[middle:middle] = s[wording]
     return questions
 
 
-def build_entries(test, sections):
-    """The test as a list of sections: (title, [questions])."""
-    return [(sections[i]["title"], section_questions(test, sections[i]))
-            for i in choose_sections(test, sections)]
+def build_entries(sections):
+    """Every test as a list of sections: (title, [questions])."""
+    drawn = draw_sections(sections)
+    taken = deal_sections(drawn, sections)
+    tests = {}
+    for test in TESTS:
+        name = test[0]
+        order = section_order(name, drawn[name], sections)
+        tests[name] = [(sections[i]["title"], section_questions(test, sections[i], taken[name][i]))
+                       for i in order]
+    return tests
 
 
 def share_wording(where, start, target, total):
@@ -342,9 +490,8 @@ def share_wording(where, start, target, total):
     return exact if start == target else before if start < target else after
 
 
-def file_lines(test, entries):
+def file_lines(name, entries):
     """The lines of a question file: section lines, note blocks, questions."""
-    name = test[0]
     total = sum(len(q) for _, q in entries)
     opening_notes = list(OPENING_NOTES)
     opening_notes.append(SAVE_NOTE if total > 100 else HIDDEN_NOTE)
@@ -438,9 +585,8 @@ def check_openings(name, questions):
         fail(f"{name}: {count} questions open with '{words}', at most {OPENING_MAX}")
 
 
-def check_written(test, data, expected_entries, core_titles):
-    name, _, section_count, top_tier, _ = test
-    nominal = section_count * sum(c for t, c in TIER_COUNTS.items() if t <= top_tier)
+def check_written(name, data, expected_entries, core_titles):
+    """The file as the game reads it: its form, and what it holds."""
     if b"\x1a" in data:
         fail(f"{name}: holds a Ctrl-Z")
     if not data.endswith(b"\r\n"):
@@ -456,11 +602,11 @@ def check_written(test, data, expected_entries, core_titles):
 
     sections, notes = read_back(name, data)
     questions = [q for _, qs in sections for q in qs]
-    if len(questions) != nominal:
-        fail(f"{name}: reads as {len(questions)} questions, {nominal} expected")
+    if len(questions) != TEST_SIZES[name]:
+        fail(f"{name}: reads as {len(questions)} questions, {TEST_SIZES[name]} expected")
     if not 1 <= len(sections) <= MAX_SECTIONS or len(sections) == BREAKDOWN_PAGE:
         fail(f"{name}: {len(sections)} sections; 1..{MAX_SECTIONS}, never {BREAKDOWN_PAGE}")
-    if nominal == 1500 and len(sections) <= BREAKDOWN_PAGE:
+    if TEST_SIZES[name] == 1500 and len(sections) <= BREAKDOWN_PAGE:
         fail(f"{name}: {len(sections)} sections; more than {BREAKDOWN_PAGE} needed")
     for title, qs in sections:
         if not 1 <= len(qs) <= MAX_SECTION_SIZE:
@@ -484,29 +630,171 @@ def check_written(test, data, expected_entries, core_titles):
                      f"and end with {NOTE_END!r}")
     if sections != [(t, list(q)) for t, q in expected_entries]:
         fail(f"{name}: does not read back as it was written")
-    return len(sections), len(notes)
+    return sections, len(notes)
 
 
-# --- Sizes ------------------------------------------------------------------
+def check_tests(pool, read):
+    """The rules across the tests, on the files as the game reads them:
+    read[name] is a file's sections as (title, [questions])."""
+    where = {}     # a pool question: (pool file, tier)
+    gendered = {}  # a gendered wording: its pool file
+    for s in pool:
+        for text, tier in zip(s["questions"], s["tiers"]):
+            where[normalized(text)] = (s, tier)
+        for text in s["M"] + s["F"]:
+            gendered[normalized(text)] = s
+    by_title = {s["title"]: s for s in pool}
+    core_titles = {s["title"] for s in pool if s["number"] in CORE_FILES}
 
-SIZE_LINE = re.compile(r"^(constexpr uint32_t (SizePur\w+) = )(\d+)(;)$", re.M)
+    # 1. The 100s (together), Pur200, Pur400 and Pur500 share no question.
+    owner = {}
+    for name, *_, apart in TESTS:
+        if not apart:
+            continue
+        group = HUNDRED_PLAN if name in HUNDREDS else name
+        for title, questions in read[name]:
+            for q in questions:
+                key = normalized(q)
+                if owner.setdefault(key, group) != group:
+                    fail(f"{name}: {q!r} is also asked in {owner[key]}")
+
+    for name, sections in read.items():
+        # 2. Every test ends on a core section.
+        if sections[-1][0] not in core_titles:
+            fail(f"{name}: ends on {sections[-1][0]!r}, not on a core section")
+        for title, questions in sections:
+            s = by_title[title]
+            for q in questions:
+                key = normalized(q)
+                if key not in where and gendered.get(key) is not s:
+                    fail(f"{name}: {q!r} stands in {title!r} but is not of its pool file")
+            # 3. Every section ends on a question of its wildest tier.
+            last = normalized(questions[-1])
+            if last not in where or where[last][1] != WILDEST:
+                fail(f"{name}: section {title!r} ends on {questions[-1]!r}, "
+                     f"not on a question of tier {WILDEST}")
+            # Each test takes its questions in the file's order, and its
+            # fair share of every tier.
+            common = [q for q in questions if normalized(q) in where]
+            places = [s["questions"].index(q) for q in common]
+            if places != sorted(places):
+                fail(f"{name}: section {title!r} is not in the order of its pool file")
+            tiers = {where[normalized(q)][1] for q in common}
+            if len(common) >= TIERS and tiers != set(range(1, TIERS + 1)):
+                fail(f"{name}: section {title!r} takes no question of tiers "
+                     f"{sorted(set(range(1, TIERS + 1)) - tiers)}")
+            # 4. Gendered wordings stand together in the middle.
+            marks = [normalized(q) not in where for q in questions]
+            if any(marks):
+                first = marks.index(True)
+                count = sum(marks)
+                if (marks[first:first + count] != [True] * count or first < PAIRS_KEEP_OUT
+                        or len(questions) - first - count < PAIRS_KEEP_OUT):
+                    fail(f"{name}: the gendered questions of {title!r} do not stand "
+                         f"together in the middle")
+    # 5. Pur1500 holds every question of the pool.
+    held = {normalized(q) for _, qs in read["Pur1500.tes"] for q in qs}
+    lacking = [k for k in where if k not in held]
+    if lacking:
+        fail(f"Pur1500.tes: lacks {len(lacking)} questions of the pool")
 
 
-def sized_header(text, sizes):
-    found = {m.group(2) for m in SIZE_LINE.finditer(text)}
-    if found != set(sizes):
-        fail(f"{SIZE_HEADER.name}: holds {sorted(found)}, expected {sorted(sizes)}")
-    return SIZE_LINE.sub(lambda m: f"{m.group(1)}{sizes[m.group(2)]}{m.group(4)}", text)
+# --- Sizes, digests and the files shipped before -----------------------------
+
+FNV_OFFSET = 0xCBF29CE484222325
+FNV_PRIME = 0x100000001B3
+
+
+def digest(data):
+    """FNV-1a, 64 bits, over the whole file: the game computes the same."""
+    value = FNV_OFFSET
+    for byte in data:
+        value = ((value ^ byte) * FNV_PRIME) & 0xFFFFFFFFFFFFFFFF
+    return value
+
+
+def git(*args):
+    import subprocess
+    result = subprocess.run(["git", "-C", str(ROOT), *args], capture_output=True)
+    if result.returncode != 0:
+        return None
+    return result.stdout
+
+
+def shipped_history():
+    """(name, size, digest) of every version of each question file that
+    the repository's history holds, oldest first; None when there is no
+    whole history to read (no git, or a shallow clone)."""
+    shallow = git("rev-parse", "--is-shallow-repository")
+    if shallow is None or shallow.strip() != b"false":
+        return None
+    commits = git("log", "--reverse", "--format=%H", "HEAD", "--", "questions")
+    if commits is None:
+        return None
+    versions = []
+    for commit in commits.decode().split():
+        for test in TESTS:
+            data = git("show", f"{commit}:questions/{test[0]}")
+            if data is None:
+                continue
+            version = (test[0], len(data), digest(data))
+            if version not in versions:
+                versions.append(version)
+    return versions
+
+
+def header_text(files, earlier):
+    lines = [
+        "// The seven shipped question files, written by tools/make_questions.py",
+        "// whenever it builds them: each file's size in bytes and its digest",
+        "// (FNV-1a, 64 bits, over the whole file), and the size and digest of every",
+        "// earlier version of them that was shipped. A question file of any other",
+        "// size than its own counts as modified; one that is, byte for byte, an",
+        "// earlier version is a player's untouched copy of a file shipped before.",
+        "#pragma once",
+        "",
+        "#include <cstdint>",
+        "",
+        "namespace snm {",
+        "",
+    ]
+    for name, (test, _, data) in files.items():
+        lines.append(f"constexpr uint32_t {test[1]} = {len(data)};")
+    lines.append("")
+    for name, (test, _, data) in files.items():
+        lines.append(f"constexpr uint64_t Digest{test[1][4:]} = 0x{digest(data):016X};")
+    lines += [
+        "",
+        "struct ShippedQuestionFile {",
+        "  const char* name;  // as the catalogue names it",
+        "  uint32_t size;",
+        "  uint64_t digest;",
+        "};",
+        "",
+        "// Oldest first.",
+        "constexpr ShippedQuestionFile EarlierQuestionFiles[] = {",
+    ]
+    lines += [f'    {{"{n}", {size}, 0x{d:016X}}},' for n, size, d in earlier]
+    lines += ["};", "", "}  // namespace snm", ""]
+    return "\n".join(lines)
+
+
+EARLIER_LINE = re.compile(r'^\s*\{"(Pur\w+\.tes)", (\d+), 0x([0-9A-F]{16})\},$', re.M)
+
+
+def earlier_in_header(text):
+    return [(m.group(1), int(m.group(2)), int(m.group(3), 16)) for m in EARLIER_LINE.finditer(text)]
 
 
 # --- Main -------------------------------------------------------------------
 
 def build():
     sections = read_pool()
+    tests = build_entries(sections)
     files = {}
     for test in TESTS:
-        entries = build_entries(test, sections)
-        data = "".join(line + "\r\n" for line in file_lines(test, entries)).encode("ascii")
+        entries = tests[test[0]]
+        data = "".join(line + "\r\n" for line in file_lines(test[0], entries)).encode("ascii")
         files[test[0]] = (test, entries, data)
     male = files["Pur100M.tes"][1]
     female = files["Pur100F.tes"][1]
@@ -518,6 +806,20 @@ def build():
     if all(entries[0][0] in core_titles for _, entries, _ in files.values()):
         fail("every test opens with a core section; change a seed")
     return sections, files, core_titles
+
+
+def check_all(sections, files, core_titles, contents):
+    """Checks every file as written (contents[name] are its bytes) and the
+    rules across them; prints a line per file."""
+    read = {}
+    for name, (test, entries, _) in files.items():
+        read[name], blocks = check_written(name, contents[name], entries, core_titles)
+        questions = [q for _, qs in entries for q in qs]
+        long = sum(len(q) > LONG_QUESTION for q in questions)
+        print(f"{name:12} {len(contents[name]):7} bytes  {len(questions):5} questions  "
+              f"{len(entries):2} sections  {blocks} note blocks  {long} over {LONG_QUESTION}  "
+              f"opens with {entries[0][0]}, ends with {entries[-1][0]}")
+    check_tests(sections, read)
 
 
 def print_stats(sections, files):
@@ -545,30 +847,34 @@ def main():
     args = parser.parse_args()
     try:
         sections, files, core_titles = build()
-        sizes = {}
-        for name, (test, entries, data) in files.items():
-            count, blocks = check_written(test, data, entries, core_titles)
-            sizes[test[1]] = len(data)
-            questions = [q for _, qs in entries for q in qs]
-            long = sum(len(q) > LONG_QUESTION for q in questions)
-            print(f"{name:12} {len(data):7} bytes  {len(questions):5} questions  "
-                  f"{count:2} sections  {blocks} note blocks  {long} over {LONG_QUESTION}  "
-                  f"opens with {entries[0][0]}")
-        header = sized_header(SIZE_HEADER.read_text(), sizes)
+        check_all(sections, files, core_titles, {n: f[2] for n, f in files.items()})
+        current = {(name, len(data), digest(data)) for name, (_, _, data) in files.items()}
+        history = shipped_history()
         if args.check:
             for name, (_, _, data) in files.items():
                 path = OUT_DIR / name
                 if not path.is_file() or path.read_bytes() != data:
                     fail(f"{name}: the shipped file differs from the pool's; run the tool")
-            if SIZE_HEADER.read_text() != header:
-                fail(f"{SIZE_HEADER.name}: sizes differ from the files; run the tool")
-            print("shipped files and sizes are up to date")
+            written = SIZE_HEADER.read_text()
+            earlier = earlier_in_header(written)
+            if written != header_text(files, earlier):
+                fail(f"{SIZE_HEADER.name}: sizes or digests differ from the files; run the tool")
+            if history is None:
+                print("no whole git history here: the earlier files are taken as the header lists them")
+            elif earlier != [v for v in history if v not in current]:
+                fail(f"{SIZE_HEADER.name}: the earlier files differ from the history's; run the tool")
+            print(f"shipped files and sizes are up to date; {len(earlier)} earlier files listed")
         else:
+            if history is None:
+                fail("the earlier question files are read from git: run the tool in a whole clone")
+            earlier = [v for v in history if v not in current]
             for name, (test, entries, data) in files.items():
                 (OUT_DIR / name).write_bytes(data)
-                check_written(test, (OUT_DIR / name).read_bytes(), entries, core_titles)
-            SIZE_HEADER.write_text(header)
-            print(f"wrote {len(files)} question files and {SIZE_HEADER.relative_to(ROOT)}")
+            check_all(sections, files, core_titles,
+                      {name: (OUT_DIR / name).read_bytes() for name in files})
+            SIZE_HEADER.write_text(header_text(files, earlier))
+            print(f"wrote {len(files)} question files and {SIZE_HEADER.relative_to(ROOT)}, "
+                  f"{len(earlier)} earlier files listed")
         if args.stats:
             print_stats(sections, files)
         if args.similar is not None:

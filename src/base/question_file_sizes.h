@@ -1,18 +1,60 @@
-// The sizes in bytes of the seven shipped question files, written by
-// tools/make_questions.py whenever it builds them. A question file of any
-// other size counts as modified.
+// The seven shipped question files, written by tools/make_questions.py
+// whenever it builds them: each file's size in bytes and its digest
+// (FNV-1a, 64 bits, over the whole file), and the size and digest of every
+// earlier version of them that was shipped. A question file of any other
+// size than its own counts as modified; one that is, byte for byte, an
+// earlier version is a player's untouched copy of a file shipped before.
 #pragma once
 
 #include <cstdint>
 
 namespace snm {
 
-constexpr uint32_t SizePur100M = 8119;
-constexpr uint32_t SizePur100F = 8139;
-constexpr uint32_t SizePur200 = 15767;
-constexpr uint32_t SizePur400 = 30632;
-constexpr uint32_t SizePur500 = 38632;
-constexpr uint32_t SizePur1000 = 75182;
-constexpr uint32_t SizePur1500 = 111386;
+constexpr uint32_t SizePur100M = 7838;
+constexpr uint32_t SizePur100F = 7869;
+constexpr uint32_t SizePur200 = 15089;
+constexpr uint32_t SizePur400 = 30421;
+constexpr uint32_t SizePur500 = 37795;
+constexpr uint32_t SizePur1000 = 75318;
+constexpr uint32_t SizePur1500 = 112185;
+
+constexpr uint64_t DigestPur100M = 0x5A51525678549A39;
+constexpr uint64_t DigestPur100F = 0x275DAB14BE23E276;
+constexpr uint64_t DigestPur200 = 0x2F073C94D0C35451;
+constexpr uint64_t DigestPur400 = 0x1910400F1C70B22D;
+constexpr uint64_t DigestPur500 = 0xB8FA163C84332957;
+constexpr uint64_t DigestPur1000 = 0x2CA670ED908214D7;
+constexpr uint64_t DigestPur1500 = 0x0718D24EF085B9BD;
+
+struct ShippedQuestionFile {
+  const char* name;  // as the catalogue names it
+  uint32_t size;
+  uint64_t digest;
+};
+
+// Oldest first.
+constexpr ShippedQuestionFile EarlierQuestionFiles[] = {
+    {"Pur100M.tes", 7097, 0x2DD3B09B53D92F1C},
+    {"Pur100F.tes", 7118, 0xA91D45801B50B9C0},
+    {"Pur200.tes", 12882, 0x39E45F4CFD94E7F3},
+    {"Pur400.tes", 26031, 0xCA9A455C7C61CDFA},
+    {"Pur500.tes", 32591, 0x5C11C9F20B3C7C0D},
+    {"Pur1000.tes", 64750, 0x81B1A7FC930E69AA},
+    {"Pur1500.tes", 96660, 0x63B9A76821EA96DE},
+    {"Pur100M.tes", 7087, 0x03C1F64C41B5662E},
+    {"Pur100F.tes", 7116, 0x111073013D5ACA00},
+    {"Pur200.tes", 12901, 0x2A58071EB0C6FC39},
+    {"Pur400.tes", 25703, 0x606D83D8D00B90F8},
+    {"Pur500.tes", 32406, 0x63343FA6CA319DAC},
+    {"Pur1000.tes", 64240, 0x1E91B989CC35151A},
+    {"Pur1500.tes", 96154, 0xC19CAD60912A76C4},
+    {"Pur100M.tes", 8119, 0x93969FE219107A07},
+    {"Pur100F.tes", 8139, 0x6FA4A9A4E33A0EC1},
+    {"Pur200.tes", 15767, 0x62DA85E04EF3C648},
+    {"Pur400.tes", 30632, 0xC3C33267152E13A2},
+    {"Pur500.tes", 38632, 0x7389E311F257C0C0},
+    {"Pur1000.tes", 75182, 0x4C98FB8F45E0C73F},
+    {"Pur1500.tes", 111386, 0xF6CCF51C18450C08},
+};
 
 }  // namespace snm

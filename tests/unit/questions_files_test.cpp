@@ -3,8 +3,10 @@
 // them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,6 +34,10 @@ constexpr ShippedFile ShippedFiles[] = {
     {"Pur500.tes", 500, SizePur500},   {"Pur1000.tes", 1000, SizePur1000},
     {"Pur1500.tes", 1500, SizePur1500},
 };
+
+// In every test; each test ends on one of them.
+const std::set<std::string> CoreSections = {"Romance and Dating", "Kissing and Flirting", "Parties",
+                                            "Drinking", "Secrets and Confessions"};
 
 constexpr size_t LongestLine = 160;
 constexpr size_t LongestTitle = 40;  // clear of the breakdown's counts column
@@ -246,6 +252,45 @@ TEST(QuestionsFiles, EachTestHasItsOwnOrderOfSections) {
     ASSERT_EQ(back.failure, "");
     EXPECT_TRUE(orders.insert(back.titles).second);
   }
+}
+
+TEST(QuestionsFiles, EveryTestHoldsTheCoreSectionsAndEndsOnOne) {
+  for (const auto& f : ShippedFiles) {
+    SCOPED_TRACE(f.name);
+    ReadBack back = readLikeTheGame(f);
+    ASSERT_EQ(back.failure, "");
+    ASSERT_FALSE(back.titles.empty());
+    for (const std::string& core : CoreSections)
+      EXPECT_EQ(std::count(back.titles.begin(), back.titles.end(), core), 1) << core;
+    EXPECT_EQ(CoreSections.count(back.titles.back()), 1u) << "ends on " << back.titles.back();
+  }
+}
+
+// A group that takes the 100-question test one night and the 200 the next
+// hears nothing twice: the two 100s (which share all but their gendered
+// wordings), the 200, the 400 and the 500 have no question in common. The
+// 1000 and the 1500 hold questions of all of them.
+TEST(QuestionsFiles, TheHundredsAndThe200400And500ShareNoQuestion) {
+  const std::vector<std::vector<int>> groups = {{0, 1}, {2}, {3}, {4}};
+  std::map<std::string, std::string> askedIn;
+  for (const auto& group : groups)
+    for (int k : group) {
+      const ShippedFile& f = ShippedFiles[k];
+      SCOPED_TRACE(f.name);
+      ReadBack back = readLikeTheGame(f);
+      ASSERT_EQ(back.failure, "");
+      const std::string owner = ShippedFiles[group[0]].name;
+      for (const std::string& q : back.questions) {
+        auto [at, fresh] = askedIn.emplace(q, owner);
+        EXPECT_TRUE(fresh || at->second == owner) << q << " is also in " << at->second;
+      }
+    }
+  std::set<std::string> longest;
+  for (const std::string& q : readLikeTheGame(ShippedFiles[6]).questions) longest.insert(q);
+  size_t inLongest = 0;
+  for (const auto& [q, owner] : askedIn) inLongest += longest.count(q);
+  // All but the gendered wordings of the 100s.
+  EXPECT_GT(inLongest, askedIn.size() * 9 / 10);
 }
 
 }  // namespace
