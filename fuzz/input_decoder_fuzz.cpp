@@ -86,6 +86,8 @@ void CheckPlainText(const uint8_t* data, size_t size, const std::deque<Key>& key
       FUZZ_CHECK(k.extended() && k.scan == 3, "NUL is not Ctrl-@");
     else if (data[i] == 127)
       FUZZ_CHECK(k == (Key{KeyBackspace, 0}), "DEL is not Backspace");
+    else if (data[i] == 8)
+      FUZZ_CHECK(k == (Key{KeyCtrlBackspace, 0}), "BS is not Ctrl-Backspace beside DEL's Backspace");
     else
       FUZZ_CHECK(k == (Key{data[i], 0}), "a plain byte changed");
   }

@@ -109,6 +109,8 @@ write("input_decoder", "alt-and-escape.txt", b"\x1ba\x1b1\x1bZ\x1b\x1b[A\x1b\x1b
 write("input_decoder", "utf8.txt", "é ü ░ ─ € 😀".encode() + b"\xc3\x28\xe2\x82")
 write("input_decoder", "modifiers-and-answers.txt",
       b"\x1b[1;3B\x1b[6;5~\x1b[1;7P\x1b[23;2~\x1bOb\x1b[28^\x1b\x1b[0n\x1b[0nx\x1b[3n\x1b[1;5\x1b[0n")
+write("input_decoder", "alt-punctuation-and-shape-answer.txt",
+      b"\x1b!\x1b{\x1b\\\x1b\r\x1b\t\x1b\x7f\x1b \x1b[1;5E\x1bP1$r2 q\x1b\\\x1bP0$r\x1b\\\x1bPx\x1bP1$r4 q")
 
 # --- terminal writer: operation scripts (see terminal_writer_fuzz.cpp) ----------
 

@@ -59,6 +59,12 @@ void Update(TerminalWriter& writer, ScreenModel& screen, std::string& out) {
   UpdateTerminal(writer, screen, out);
   const std::string foreign = e2e::FirstForeignByte(out);
   FUZZ_CHECK(foreign.empty(), foreign);
+  // The cursor's shape and its query are the terminal back end's, sent on
+  // taking and giving back the terminal, never the writer's.
+  bool shape = out.find("\x1bP") != std::string::npos;
+  for (size_t at = out.find("\x1b["); at != std::string::npos && !shape; at = out.find("\x1b[", at + 1))
+    shape = out.compare(at + 3, 2, " q") == 0;
+  FUZZ_CHECK(!shape, "the writer sent the cursor's shape or its query");
   // What a display does once the bytes are written.
   screen.pendingScroll = 0;
   screen.colorsChanged = false;

@@ -86,6 +86,8 @@ int OnSetTermProp(VTermProp prop, VTermValue* val, void* user) {
   auto* s = static_cast<Session*>(user);
   if (prop == VTERM_PROP_CURSORVISIBLE) s->setCursorVisible(val->boolean != 0);
   if (prop == VTERM_PROP_ALTSCREEN) s->setAltScreen(val->boolean != 0);
+  if (prop == VTERM_PROP_CURSORSHAPE) s->setCursorShape(val->number);
+  if (prop == VTERM_PROP_CURSORBLINK) s->setCursorBlink(val->boolean != 0);
   return 1;
 }
 
@@ -118,7 +120,10 @@ long NowMs() {
 }  // namespace
 
 Session::Session(const SessionOptions& options)
-    : answerAfterMs_(options.answerStatusAfterMs), rows_(options.rows), cols_(options.cols) {
+    : answerAfterMs_(options.answerStatusAfterMs),
+      cursorShapeAnswer_(options.cursorShapeAnswer),
+      rows_(options.rows),
+      cols_(options.cols) {
   vt_ = vterm_new(rows_, cols_);
   vterm_set_utf8(vt_, 1);
   screen_ = vterm_obtain_screen(vt_);
@@ -134,7 +139,17 @@ Session::Session(const SessionOptions& options)
   if (pid_ == 0) {
     if (!options.dir.empty() && chdir(options.dir.c_str()) != 0) _exit(127);
     UseHome(home_.path());
+    // The terminal's family is told by TERM and these; the tests' own
+    // terminal must not lend its.
+    unsetenv("VTE_VERSION");
+    unsetenv("WT_SESSION");
     for (const auto& [k, v] : options.env) setenv(k.c_str(), v.c_str(), 1);
+    if (options.eraseCharacter >= 0) {
+      termios t{};
+      tcgetattr(STDIN_FILENO, &t);
+      t.c_cc[VERASE] = static_cast<cc_t>(options.eraseCharacter);
+      tcsetattr(STDIN_FILENO, TCSANOW, &t);
+    }
     if (!options.stdinIsTerminal) {
       int devnull = open("/dev/null", O_RDONLY);
       dup2(devnull, 0);
@@ -174,6 +189,17 @@ void Session::feed(const char* bytes, size_t n) {
     queryMatched_ = 0;
     ++statusQueries_;
     if (answerAfterMs_ >= 0) answersDue_.push_back(NowMs() + answerAfterMs_);
+  }
+  static constexpr char ShapeQuery[] = "\x1bP$q q\x1b\\";
+  for (size_t i = 0; i < n; ++i) {
+    if (bytes[i] != ShapeQuery[shapeQueryMatched_]) {
+      shapeQueryMatched_ = bytes[i] == ShapeQuery[0] ? 1 : 0;
+      continue;
+    }
+    if (++shapeQueryMatched_ < sizeof ShapeQuery - 1) continue;
+    shapeQueryMatched_ = 0;
+    ++cursorShapeQueries_;
+    if (!cursorShapeAnswer_.empty()) send(cursorShapeAnswer_);
   }
 }
 
@@ -381,6 +407,72 @@ std::string Session::leftoverInput() {
 }
 
 // --- Walks and checks ------------------------------------------------------------
+
+namespace {
+
+// The positions and shapes of DECSCUSR (CSI Ps SP q, one digit) in raw.
+std::vector<std::pair<size_t, int>> CursorShapeSettings(const std::string& raw) {
+  std::vector<std::pair<size_t, int>> found;
+  for (size_t at = raw.find("\x1b["); at != std::string::npos; at = raw.find("\x1b[", at + 1))
+    if (at + 4 < raw.size() && raw[at + 2] >= '0' && raw[at + 2] <= '9' && raw[at + 3] == ' ' &&
+        raw[at + 4] == 'q')
+      found.emplace_back(at, raw[at + 2] - '0');
+  return found;
+}
+
+std::vector<size_t> PositionsOf(const std::string& raw, const std::string& what) {
+  std::vector<size_t> found;
+  for (size_t at = raw.find(what); at != std::string::npos; at = raw.find(what, at + 1)) found.push_back(at);
+  return found;
+}
+
+}  // namespace
+
+std::vector<int> CursorShapesSent(const std::string& raw) {
+  std::vector<int> shapes;
+  for (const auto& [at, shape] : CursorShapeSettings(raw)) shapes.push_back(shape);
+  return shapes;
+}
+
+std::string CursorShapeFaults(const std::string& raw, int restored) {
+  const auto settings = CursorShapeSettings(raw);
+  const std::vector<size_t> enters = PositionsOf(raw, "\x1b[?1049h");
+  const std::vector<size_t> leaves = PositionsOf(raw, "\x1b[?1049l");
+  if (enters.empty()) return "the terminal was never taken";
+  if (leaves.empty()) return "the terminal was never given back";
+  std::string faults;
+  // The shape set after each taking, before the next giving back.
+  for (size_t enter : enters) {
+    int shape = -1;
+    for (const auto& [at, s] : settings)
+      if (at > enter) {
+        shape = s;
+        break;
+      }
+    if (shape != 3) faults += "after taking the terminal at byte " + std::to_string(enter) + " the shape set is " +
+                              std::to_string(shape) + ", not 3; ";
+  }
+  // The shape put back after each giving back, before the next taking.
+  for (size_t i = 0; i < leaves.size(); ++i) {
+    const size_t leave = leaves[i];
+    size_t next = std::string::npos;
+    for (size_t e : enters)
+      if (e > leave) {
+        next = e;
+        break;
+      }
+    std::vector<int> shapes;
+    for (const auto& [at, s] : settings)
+      if (at > leave && at < next) shapes.push_back(s);
+    if (shapes != std::vector<int>{restored}) {
+      std::string shown;
+      for (int s : shapes) shown += std::to_string(s) + " ";
+      faults += "after giving the terminal back at byte " + std::to_string(leave) + " the shapes set are [ " + shown +
+                "], not [ " + std::to_string(restored) + " ]; ";
+    }
+  }
+  return faults;
+}
 
 bool OnTheNormalScreen(const Session& s, const std::string& text) {
   const size_t leave = s.raw().rfind("\x1b[?1049l");

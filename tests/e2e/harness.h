@@ -70,6 +70,13 @@ struct SessionOptions {
   // this long after reading it (as over a slow link); -1, as libvterm
   // does: never.
   int answerStatusAfterMs = -1;
+  // Like xterm, answer the cursor shape query (DCS $ q SP q ST) with this
+  // (ESC P 1 $ r 6 SP q ESC \ for a steady bar); empty, as libvterm here
+  // does: never.
+  std::string cursorShapeAnswer;
+  // The terminal's erase character (termios VERASE) as the program finds
+  // it; -1 leaves the pseudo-terminal's own (DEL).
+  int eraseCharacter = -1;
   // Keep the terminal's own side open, so that what is left of its input
   // when the program has ended (what a shell would read next) can be read
   // with leftoverInput().
@@ -115,6 +122,12 @@ class Session {
   int cursorRow();
   bool cursorVisible() const { return cursorVisible_; }
   bool altScreen() const { return altScreen_; }
+  // The cursor as the emulator shows it: VTERM_PROP_CURSORSHAPE_BLOCK,
+  // _UNDERLINE or _BAR_LEFT, and whether it blinks.
+  int cursorShape() const { return cursorShape_; }
+  bool cursorBlink() const { return cursorBlink_; }
+  // How many cursor shape queries the program has sent.
+  int cursorShapeQueries() const { return cursorShapeQueries_; }
 
   // Waits for the program to end; returns the wait status, or -1 on time-out.
   int waitExit(int timeoutMs = 5000);
@@ -136,6 +149,8 @@ class Session {
   // vterm callbacks
   void setCursorVisible(bool v) { cursorVisible_ = v; }
   void setAltScreen(bool v) { altScreen_ = v; }
+  void setCursorShape(int shape) { cursorShape_ = shape; }
+  void setCursorBlink(bool v) { cursorBlink_ = v; }
 
  private:
   void feed(const char* bytes, size_t n);
@@ -146,6 +161,11 @@ class Session {
   int answerAfterMs_ = -1;
   size_t queryMatched_ = 0;
   int statusQueries_ = 0;
+  std::string cursorShapeAnswer_;
+  size_t shapeQueryMatched_ = 0;
+  int cursorShapeQueries_ = 0;
+  int cursorShape_ = 0;
+  bool cursorBlink_ = false;
   std::vector<long> answersDue_;  // when each owed answer is sent
   pid_t pid_ = -1;
   int status_ = 0;
@@ -174,6 +194,15 @@ inline const std::string Esc = "\x1b";
 inline const std::string Up = "\x1b[A";
 inline const std::string CtrlC = "\x03";
 }  // namespace keys
+
+// The cursor shapes the program set with DECSCUSR (CSI Ps SP q), in order.
+std::vector<int> CursorShapesSent(const std::string& raw);
+// Checks the cursor's shape over the whole session: each time the program
+// takes the terminal (the alternate screen) it sets the PC's blinking
+// underline, 3, and each time it gives the terminal back (the main screen)
+// it puts back `restored` (the shape the terminal reported, or 0, its
+// default), once. Returns what is wrong, or "".
+std::string CursorShapeFaults(const std::string& raw, int restored);
 
 // Whether the program wrote the text after leaving the alternate screen for
 // the last time: on the normal screen, which the player goes back to.

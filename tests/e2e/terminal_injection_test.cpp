@@ -25,6 +25,7 @@ TEST(TerminalInjection, TheCheckerTellsTheProgramsOwnBytesFromForeignOnes) {
       "\x1b[5;38;5;203m\x1b[25m\x1b[12;40H\x1b[3C\x1b[C\x1b[7G\x1b[K\x1b[1;25r\x1b[25H\n\x1b[r",
       "\x1b[?25l\x1b[?25h\x1b[0m\x1b[r\x1b[?7h\x1b[?25h\x1b[?1049l",
       "\x1b[A\x1b[2A\x1b[B\x1b[12B\x1b[5n",
+      "\x1bP$q q\x1b\\\x1b[3 q\x1b[0 q\x1b[6 q",
       "\xe2\x86\x90\xc2\xa2\xe2\x98\xba\xe2\x96\x91",  // CP437 27, 155, 1, 176
   };
   for (const std::string& bytes : own) EXPECT_EQ(FirstForeignByte(bytes), "") << bytes;
@@ -34,6 +35,7 @@ TEST(TerminalInjection, TheCheckerTellsTheProgramsOwnBytesFromForeignOnes) {
       "\x9b" "31m",           "\xc2\x9b",    "\xc2\x9d",       "\xe2\x86",
       "\xc0\x80",             std::string("a\0b", 3),          "\x08",
       "\x7f",                 "\x1b",        "\x1b[",          "\xed\xa0\x80",
+      "\x1b[7 q",             "\x1b[ q",     "\x1bP$qm\x1b\\",  "\x1bP$q q",
   };
   for (const std::string& bytes : foreign) EXPECT_NE(FirstForeignByte(bytes), "") << bytes;
 }

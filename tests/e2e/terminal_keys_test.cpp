@@ -65,5 +65,41 @@ TEST(TerminalKeys, ACharacterWithoutACodePage437ByteIsAKeyButNoCharacter) {
   EXPECT_TRUE(s.running());
 }
 
+// Backspace is the byte the terminal's settings name as the erase
+// character; the other of DEL and BS is Ctrl-Backspace, the character 127,
+// which a name takes as its glyph (the house, U+2302) as on the PC.
+TEST(TerminalKeys, BackspaceIsTheTerminalsEraseCharacterAndTheOtherByteCtrlBackspace) {
+  struct Row {
+    const char* name;
+    int eraseCharacter;  // -1: the pseudo-terminal's own, DEL
+    std::string backspace, ctrlBackspace;
+  };
+  const Row rows[] = {
+      {"stty erase ^?", -1, "\x7f", "\x08"},
+      {"stty erase ^H", 0x08, "\x08", "\x7f"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    TempDir dir;
+    if (!dir.copyQuestionFile("Pur100M.tes")) GTEST_SKIP() << "no question file";
+    SessionOptions o = InFolder(dir);
+    o.eraseCharacter = r.eraseCharacter;
+    Session s(o);
+    StartTest(s, "1", "1");
+    ASSERT_NE(s.waitForFirstQuestion(), 0) << s.screenText();
+    s.send(std::string(100, 'n'));
+    ASSERT_NE(s.waitForTextAnywhere("Press any key for results...", 20000), 0) << s.screenText();
+    s.send(" ");
+    // A purity of 100 enters the list of the purest only.
+    ASSERT_NE(s.waitForTextAnywhere("Please enter your name for all prosperity (15 char max): "), 0)
+        << s.screenText();
+    s.send("ABC" + r.backspace + r.ctrlBackspace + "D\r");
+    ASSERT_NE(s.waitForTextAnywhere("Press any key to view Hall of Fame/Shame."), 0) << s.screenText();
+    s.send(" ");
+    ASSERT_TRUE(s.waitForText(3, "100 Question Test")) << s.screenText();
+    EXPECT_EQ(s.rowText(7).substr(0, 7), "AB\u2302D ") << s.screenText();
+  }
+}
+
 }  // namespace
 }  // namespace e2e

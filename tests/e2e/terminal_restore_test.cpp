@@ -19,6 +19,10 @@
 #include <string>
 #include <vector>
 
+#include <vterm.h>
+
+#include <map>
+
 #include "harness.h"
 
 namespace e2e {
@@ -43,7 +47,9 @@ termios FreshTerminalModes() {
   return t;
 }
 
-void ExpectTerminalAsBefore(Session& s) {
+// restoredShape: the cursor's shape the program puts back, the one the
+// terminal reported or its default (0).
+void ExpectTerminalAsBefore(Session& s, int restoredShape = 0) {
   const termios before = FreshTerminalModes();
   const termios after = s.terminalModes();
   EXPECT_EQ(after.c_lflag, before.c_lflag) << "local modes (line mode, echo, signals)";
@@ -62,6 +68,9 @@ void ExpectTerminalAsBefore(Session& s) {
   // colours are reset before the main screen comes back.
   EXPECT_NE(raw.find("\x1b[?7h", enter), std::string::npos) << "auto-wrap stays off";
   EXPECT_NE(raw.find("\x1b[0m", enter), std::string::npos) << "colours not reset";
+  // The PC's cursor while the game had the terminal, the terminal's own
+  // shape once it is given back.
+  EXPECT_EQ(CursorShapeFaults(raw, restoredShape), "");
 }
 
 // A terminal that answers the status query, as real ones do: the program
@@ -219,6 +228,107 @@ TEST(TerminalRestore, CtrlZSuspendsTheProgramInsteadOfReadingAsAKey) {
   EXPECT_NE(s.rowText(2).find("WELCOME TO THE"), std::string::npos) << "Ctrl-Z went on to the menu";
   s.send(keys::Enter);
   EXPECT_TRUE(s.waitForText(2, "Please select test to run:")) << s.screenText();
+}
+
+// --- The cursor's shape -------------------------------------------------------
+
+// The PC's blinking underline while the game runs, in a terminal that takes
+// DECSCUSR; on the way out the shape the terminal reported when asked at the
+// start, on every way out. A terminal that does not answer gets its default
+// back (the checks above, on each way out).
+TEST(TerminalCursor, TheShapeTheTerminalReportedIsPutBackOnEveryWayOut) {
+  NoCoreFiles();
+  struct Way {
+    const char* name;
+    std::function<int(Session&)> end;  // returns the wait status
+  };
+  const Way ways[] = {
+      {"the normal end",
+       [](Session& s) {
+         s.send(keys::Enter);
+         EXPECT_TRUE(s.waitForText(2, "Please select test to run:")) << s.screenText();
+         s.send(keys::Esc);
+         EXPECT_NE(s.waitForTextAnywhere("Press any key for DOS"), 0) << s.screenText();
+         s.send("x");
+         return s.waitExit();
+       }},
+      {"SIGTERM",
+       [](Session& s) {
+         s.signal(SIGTERM);
+         return s.waitExit();
+       }},
+      {"SIGSEGV",
+       [](Session& s) {
+         s.signal(SIGSEGV);
+         return s.waitExit();
+       }},
+      {"Ctrl-Z, then the normal end",
+       [](Session& s) {
+         const size_t before = s.raw().size();
+         s.send("\x1a");
+         EXPECT_TRUE(s.waitFor([&] { return s.raw().find("\x1b[?1049h", before) != std::string::npos; }));
+         EXPECT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
+         EXPECT_EQ(s.cursorShape(), VTERM_PROP_CURSORSHAPE_UNDERLINE) << "the PC's cursor again";
+         s.signal(SIGHUP);
+         return s.waitExit();
+       }},
+      {"Ctrl-C at the small window's notice",
+       [](Session& s) {
+         s.resize(24, 80);
+         EXPECT_NE(s.waitForTextAnywhere("Ctrl-C"), 0) << s.screenText();
+         s.send(keys::CtrlC);
+         return s.waitExit();
+       }},
+  };
+  for (const Way& w : ways) {
+    SCOPED_TRACE(w.name);
+    TempDir dir;
+    SessionOptions o = Answering(InFolder(dir));
+    o.cursorShapeAnswer = "\x1bP1$r6 q\x1b\\";  // a steady bar
+    Session s(o);
+    ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
+    EXPECT_EQ(s.cursorShapeQueries(), 1);
+    EXPECT_EQ(s.cursorShape(), VTERM_PROP_CURSORSHAPE_UNDERLINE);
+    EXPECT_TRUE(s.cursorBlink());
+    ASSERT_NE(w.end(s), -1) << "still running";
+    ExpectTerminalAsBefore(s, 6);
+    EXPECT_EQ(s.cursorShape(), VTERM_PROP_CURSORSHAPE_BAR_LEFT);
+    EXPECT_FALSE(s.cursorBlink());
+  }
+}
+
+// The terminal family is judged from TERM and the environment: the Linux
+// console, which has a cursor control of its own, is sent neither the
+// query nor a shape; VTE and Windows Terminal are known by their own
+// variables whatever TERM says.
+TEST(TerminalCursor, OnlyATerminalThatTakesTheShapeIsSentIt) {
+  struct Row {
+    std::map<std::string, std::string> env;
+    bool shaped;
+  };
+  const Row rows[] = {
+      {{{"TERM", "linux"}}, false},
+      {{{"TERM", "vt100"}}, false},
+      {{{"TERM", "vt100"}, {"VTE_VERSION", "7600"}}, true},
+      {{{"TERM", "ansi"}, {"WT_SESSION", "1b5e0f1c"}}, true},
+      {{{"TERM", "tmux-256color"}}, true},
+      {{{"TERM", "xterm-kitty"}}, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.env.at("TERM") + (r.env.size() > 1 ? " and " + r.env.rbegin()->first : ""));
+    TempDir dir;
+    SessionOptions o = InFolder(dir);
+    o.env = r.env;
+    Session s(o);
+    ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
+    s.signal(SIGTERM);
+    ASSERT_NE(s.waitExit(), -1);
+    EXPECT_EQ(s.cursorShapeQueries(), r.shaped ? 1 : 0);
+    if (r.shaped)
+      EXPECT_EQ(CursorShapeFaults(s.raw(), 0), "");
+    else
+      EXPECT_EQ(CursorShapesSent(s.raw()), std::vector<int>{});
+  }
 }
 
 // --- Hangup -------------------------------------------------------------------

@@ -8,6 +8,8 @@
 //   CSI K  CSI 2J              erase the rest of a row, the whole screen
 //   CSI r  CSI 1;25r           the scroll region (reset, the 25 rows)
 //   CSI ?7h/l  CSI ?25h/l  CSI ?1049h/l   auto-wrap, cursor, alternate screen
+//   CSI n SP q  (n 0..6)       the cursor's shape (DECSCUSR)
+//   DCS $ q SP q ST            the cursor shape query at the start (DECRQSS)
 // Shared by the end-to-end tests and the terminal writer's fuzz target.
 #pragma once
 
@@ -34,7 +36,11 @@ inline bool IsParameterList(const std::string& s) {
 // The length of the program's own escape sequence at raw[at] (an ESC), or 0
 // when it is none of them.
 inline size_t OwnSequenceLength(const std::string& raw, size_t at) {
+  static const std::string ShapeQuery = "\x1bP$q q\x1b\\";
+  if (raw.compare(at, ShapeQuery.size(), ShapeQuery) == 0) return ShapeQuery.size();
   if (at + 1 >= raw.size() || raw[at + 1] != '[') return 0;
+  if (at + 4 < raw.size() && raw[at + 2] >= '0' && raw[at + 2] <= '6' && raw[at + 3] == ' ' && raw[at + 4] == 'q')
+    return 5;
   size_t i = at + 2;
   const bool privateMode = i < raw.size() && raw[i] == '?';
   if (privateMode) ++i;

@@ -55,8 +55,11 @@ const Case SequenceCases[] = {
     {"a", {Ch('a')}},
     {"Y", {Ch('Y')}},
     {"\r", {Ch(KeyEnter)}},
+    // Backspace is the terminal's erase character, here DEL, as most
+    // terminals send it; the other byte is Ctrl-Backspace, as on xterm and
+    // VTE terminals (and Ctrl-H, which sends the same byte).
     {"\x7f", {Ch(KeyBackspace)}},
-    {"\x08", {Ch(KeyBackspace)}},
+    {"\x08", {Ch(KeyCtrlBackspace)}},
     {"\x03", {Ch(KeyCtrlC)}},
     {"\x1a", {Ch(KeyCtrlZ)}},
     {"\t", {Ch(9)}},
@@ -132,6 +135,10 @@ const Case SequenceCases[] = {
     {"\x1b[Z", {Ext(ScanShiftTab)}},
     {"\x1b[E", {Ext(ScanCenter)}},
     {"\x1b[G", {Ext(ScanCenter)}},
+    {"\x1b[1;5E", {Ext(ScanCtrlCenter)}},  // Ctrl-keypad-5
+    {"\x1b[1;2E", {Ch('5')}},              // Shift-keypad-5: Shift turns the digits on
+    {"\x1b[1;6E", {Ext(ScanCtrlCenter)}},  // Ctrl counts before Shift
+    {"\x1b[1;3E", {Ext(ScanCenter)}},      // Alt keeps the plain code
     // Alt and a letter or digit: the PC's Alt scan codes.
     {"\x1b" "a", {Ext(30)}},
     {"\x1b" "A", {Ext(30)}},
@@ -143,6 +150,57 @@ const Case SequenceCases[] = {
     {"\x1b" "1", {Ext(120)}},
     {"\x1b" "9", {Ext(128)}},
     {"\x1b" "0", {Ext(129)}},
+    {"\x1b-", {Ext(130)}},
+    {"\x1b=", {Ext(131)}},
+    // Alt with the digit row's shifted characters: Shift changes nothing
+    // under Alt on the PC, so they are Alt-1 .. Alt-=.
+    {"\x1b!", {Ext(120)}},
+    {"\x1b@", {Ext(121)}},
+    {"\x1b#", {Ext(122)}},
+    {"\x1b$", {Ext(123)}},
+    {"\x1b%", {Ext(124)}},
+    {"\x1b^", {Ext(125)}},
+    {"\x1b&", {Ext(126)}},
+    {"\x1b*", {Ext(127)}},
+    {"\x1b(", {Ext(128)}},
+    {"\x1b)", {Ext(129)}},
+    {"\x1b_", {Ext(130)}},
+    {"\x1b+", {Ext(131)}},
+    // Alt with the punctuation keys, and with their shifted characters.
+    {"\x1b]", {Ext(27)}},
+    {"\x1b;", {Ext(39)}},
+    {"\x1b'", {Ext(40)}},
+    {"\x1b`", {Ext(41)}},
+    {"\x1b\\", {Ext(43)}},
+    {"\x1b,", {Ext(51)}},
+    {"\x1b.", {Ext(52)}},
+    {"\x1b/", {Ext(53)}},
+    {"\x1b{", {Ext(26)}},
+    {"\x1b}", {Ext(27)}},
+    {"\x1b:", {Ext(39)}},
+    {"\x1b\"", {Ext(40)}},
+    {"\x1b~", {Ext(41)}},
+    {"\x1b|", {Ext(43)}},
+    {"\x1b<", {Ext(51)}},
+    {"\x1b>", {Ext(52)}},
+    {"\x1b?", {Ext(53)}},
+    // Alt-[, Alt-O and Alt-P begin sequences: they are the keys once
+    // nothing more came in time.
+    {"\x1b[", {Ext(26)}},
+    {"\x1bO", {Ext(24)}},
+    {"\x1bP", {Ext(25)}},
+    {"\x1bp", {Ext(25)}},
+    // Alt with the keys that send a control character; Alt-Space is a space.
+    {"\x1b\r", {Ext(28)}},
+    {"\x1b\x7f", {Ext(14)}},
+    {"\x1b\x08", {Ext(14)}},  // Ctrl-Alt-Backspace: Alt counts first
+    {"\x1b\t", {Ext(165)}},
+    {"\x1b ", {Ch(' ')}},
+    // Alt-Esc stays two presses of Escape: tmux holds a lone ESC for up to
+    // half a second, so two quick presses reach the program as ESC ESC, and
+    // a player who presses Escape twice to abort must abort.
+    {"\x1b\x1b", {Ch(KeyEscape), Ch(KeyEscape)}},
+    {"\x1b\x1b[", {Ch(KeyEscape), Ext(26)}},
     // rxvt's Alt with a cursor key: ESC before the key's sequence.
     {"\x1b\x1b[A", {Ext(152)}},
     {"\x1b\x1bOP", {Ext(104)}},
@@ -153,6 +211,18 @@ const Case SequenceCases[] = {
     {"a\x1b[0nb", {Ch('a'), Ch('b')}},
     {"\x1b\x1b[0n", {Ch(KeyEscape)}},
     {"\x1b[1;5\x1b[0n", {}},  // a sequence broken off by an answer
+    // So is the answer to the cursor shape query, whatever it names.
+    {"\x1bP1$r2 q\x1b\\", {}},
+    {"\x1bP0$r\x1b\\", {}},
+    {"\x1bP1$r0m\x1b\\", {}},
+    {"a\x1bP1$r4 q\x1b\\b", {Ch('a'), Ch('b')}},
+    {"\x1b\x1bP1$r2 q\x1b\\", {Ch(KeyEscape)}},
+    // Alt-P and a key typed at once are no answer: the key is typed anew.
+    {"\x1bPx", {Ext(25), Ch('x')}},
+    {"\x1bP1x", {Ext(25), Ch('1'), Ch('x')}},
+    {"\x1bP1", {Ext(25), Ch('1')}},
+    {"\x1bP1$r2 q", {}},             // an answer cut short is dropped whole
+    {"\x1bP1$r2 q\x1b[A", {Ext(ScanUp)}},  // broken off by a key
     // Unknown sequences are dropped whole, never delivered in pieces.
     {"\x1b[99~", {}},
     {"\x1b[?1;2c", {}},
@@ -161,8 +231,7 @@ const Case SequenceCases[] = {
     {"\x1b[2;5A", {}},
     {"\x1bOX", {}},
     {"\x1b[[Z", {}},
-    {"\x1b,", {}},  // Alt with a key the PC gives no code
-    {"\x1b\r", {}},
+    {"\x1b\x01", {}},  // Alt with a control character the PC gives no code
     {"\x1b\xc3\xa9", {}},
     {"\x1b[" + std::string(100, '1') + "~", {}},
     // Keys typed ahead arrive together and are all kept, in order.
@@ -227,9 +296,80 @@ TEST(TerminalDecoder, ModifiedKeysGiveThePcsOwnCodes) {
       EXPECT_EQ(Show(Decode({bytes}, true)), Show({Ext(static_cast<uint8_t>(r.*h.code))}))
           << h.name << "-" << r.name << ": " << Visible(bytes);
     }
-  // Keys whose code no modifier changes.
+  // A key whose code no modifier changes.
   EXPECT_EQ(Show(Decode({"\x1b[Z"}, true)), Show({Ext(ScanShiftTab)}));
-  EXPECT_EQ(Show(Decode({"\x1b[1;5E"}, true)), Show({Ext(ScanCenter)}));
+}
+
+// Backspace is the terminal's erase character (termios VERASE); the other
+// of DEL and BS is Ctrl-Backspace, 127 as on the PC.
+TEST(TerminalDecoder, BackspaceIsTheTerminalsEraseCharacterAndTheOtherByteCtrlBackspace) {
+  struct Row {
+    int eraseCharacter;
+    uint8_t backspaceByte;
+  };
+  const Row rows[] = {
+      {0x7F, 0x7F},  // stty erase ^?, the usual
+      {0x08, 0x08},  // stty erase ^H
+      {0x00, 0x7F},  // no erase character: DEL, as most terminals send
+      {0x15, 0x7F},  // something else (^U): DEL
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE("erase character " + std::to_string(r.eraseCharacter));
+    EXPECT_EQ(BackspaceByteOf(r.eraseCharacter), r.backspaceByte);
+  }
+  struct Read {
+    uint8_t backspaceByte;
+    std::string bytes;
+    std::vector<Key> keys;
+  };
+  const Read reads[] = {
+      {0x7F, "\x7f\x08", {Ch(KeyBackspace), Ch(KeyCtrlBackspace)}},
+      {0x08, "\x7f\x08", {Ch(KeyCtrlBackspace), Ch(KeyBackspace)}},
+      // Alt-Backspace whichever byte comes: Alt counts first.
+      {0x08, "\x1b\x7f\x1b\x08", {Ext(14), Ext(14)}},
+  };
+  for (const Read& r : reads) {
+    InputDecoder decoder;
+    decoder.setBackspaceByte(r.backspaceByte);
+    std::deque<Key> queue;
+    decoder.feed(reinterpret_cast<const uint8_t*>(r.bytes.data()), r.bytes.size(), queue);
+    decoder.expire(queue);
+    EXPECT_EQ(Show(std::vector<Key>(queue.begin(), queue.end())), Show(r.keys))
+        << "Backspace " << int(r.backspaceByte) << ": " << Visible(r.bytes);
+  }
+}
+
+// The answer to the cursor shape query (DECRQSS) gives the shape the
+// terminal had, which the program puts back when it leaves; it is no key.
+TEST(TerminalDecoder, TheCursorShapeAnswerGivesTheShapeAndNoKey) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> reads;
+    int shape;
+  };
+  const Row rows[] = {
+      {"xterm's steady block", {"\x1bP1$r2 q\x1b\\"}, 2},
+      {"DEC's flag for a valid setting", {"\x1bP0$r4 q\x1b\\"}, 4},
+      {"no number: the blinking block", {"\x1bP1$r q\x1b\\"}, 1},
+      {"a bar, in pieces", {"\x1bP", "1$r6", " q\x1b", "\\"}, 6},
+      {"refused", {"\x1bP0$r\x1b\\"}, NoCursorShape},
+      {"no shape DECSCUSR has", {"\x1bP1$r7 q\x1b\\"}, NoCursorShape},
+      {"the answer to another setting", {"\x1bP1$r0m\x1b\\"}, NoCursorShape},
+      {"cut short", {"\x1bP1$r2 q"}, NoCursorShape},
+      {"the last of two", {"\x1bP1$r2 q\x1b\\\x1bP1$r5 q\x1b\\"}, 5},
+      {"Alt-P and a digit", {"\x1bP2 q"}, NoCursorShape},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    InputDecoder decoder;
+    std::deque<Key> queue;
+    for (const std::string& read : r.reads)
+      decoder.feed(reinterpret_cast<const uint8_t*>(read.data()), read.size(), queue);
+    decoder.expire(queue);
+    EXPECT_EQ(decoder.takeReportedCursorShape(), r.shape);
+    EXPECT_EQ(decoder.takeReportedCursorShape(), NoCursorShape) << "taken once";
+    EXPECT_EQ(decoder.takeStatusAnswers(), 0);
+  }
 }
 
 // Reads that arrive at their times; the caller settles the held bytes when
@@ -260,6 +400,9 @@ TEST(TerminalDecoder, HeldBytesWaitTheirOwnTimeFromTheirFirstByte) {
       {"a character cut by 100 ms", {{0, "\xe2\x96"}, {100, "\x91"}}, 100, {Ch(0xb0)}, 0, false},
       {"ESC O waits half a second to be Alt-Shift-O", {{0, "\x1bO"}}, 499, {}, 0, true},
       {"and is it then", {{0, "\x1bO"}}, 500, {Ext(24)}, 0, false},
+      {"ESC P waits as long to be Alt-Shift-P", {{0, "\x1bP"}}, 499, {}, 0, true},
+      {"and is it then", {{0, "\x1bP"}}, 500, {Ext(25)}, 0, false},
+      {"the cursor shape's answer cut by 200 ms", {{0, "\x1bP1$"}, {200, "r2 q\x1b\\"}}, 200, {}, 0, false},
       // Bytes that extend a sequence do not restart its time: at 520 it has
       // been dropped, and what comes is typed anew.
       {"a sequence's time counts from its first byte", {{0, "\x1b["}, {400, "1"}, {520, "A"}}, 520, {Ch('A')}, 0,
@@ -297,9 +440,10 @@ TEST(TerminalDecoder, HeldBytesWaitForMoreOrAreSettledWhenTimeRunsOut) {
       {{"\x1b"}, true, {Ch(KeyEscape)}, false},
       {{"\x1b", "[", "A"}, false, {Ext(ScanUp)}, false},
       {{"\x1b\x1b"}, true, {Ch(KeyEscape), Ch(KeyEscape)}, false},
-      // ESC O alone is Alt-Shift-O; a sequence cut short is dropped whole.
+      // ESC O alone is Alt-Shift-O, ESC [ alone Alt-[; a sequence cut short
+      // is dropped whole.
       {{"\x1bO"}, true, {Ext(24)}, false},
-      {{"\x1b["}, true, {}, false},
+      {{"\x1b["}, true, {Ext(26)}, false},
       {{"\x1b[1;"}, false, {}, true},
       {{"\x1b[1;"}, true, {}, false},
       // A character split across reads waits for its last byte.

@@ -79,6 +79,10 @@ class WebGame(unittest.TestCase):
         self.assertTrue(p.focused_on_terminal(), "the page takes the keyboard focus on load")
         self.assertEqual(len(p.rows()), 25)
         self.assertEqual(len(p.row(2)), 80)
+        # The PC's cursor: a blinking underline.
+        self.assertEqual(p.driver.execute_script(
+            "return [window.terminal.options.cursorStyle, window.terminal.options.cursorBlink];"),
+            ["underline", True])
         # Kept with the blinking text shown.
         p.wait_for(p.find_blinking_glyph, 3)
         p.screenshot("title.png")

@@ -1,6 +1,7 @@
 #include "input_decoder.h"
 
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "cp437.h"
@@ -11,6 +12,7 @@ namespace snm {
 namespace {
 
 constexpr uint8_t Esc = 0x1B;
+constexpr uint8_t Del = 0x7F;
 
 constexpr Key Extended(uint8_t scan) { return Key{0, scan}; }
 
@@ -97,10 +99,12 @@ constexpr SequenceKey SequenceKeys[] = {
     {"\x1b[19~", Extended(ScanF1 + 7)},
     {"\x1b[20~", Extended(ScanF1 + 8)},
     {"\x1b[21~", Extended(ScanF10)},
+    // F11 and F12 as xterm and most terminals send them. rxvt sends the same
+    // two sequences for Shift-F1 and Shift-F2: the clash is real, no byte
+    // tells the two apart, and xterm's meaning is the one kept.
     {"\x1b[23~", Extended(ScanF11)},
     {"\x1b[24~", Extended(ScanF12)},
-    // rxvt's Shift-F3..Shift-F10 (its Shift-F1 and Shift-F2 are 23~ and 24~,
-    // read as F11 and F12).
+    // rxvt's Shift-F3..Shift-F10.
     {"\x1b[25~", Extended(ScanF1 + 2), ModShift},
     {"\x1b[26~", Extended(ScanF1 + 3), ModShift},
     {"\x1b[28~", Extended(ScanF1 + 4), ModShift},
@@ -133,59 +137,100 @@ constexpr SequenceKey SequenceKeys[] = {
 // the PC's keyboard handler looks at them; Shift with a cursor or editing
 // key gives the plain code. Any other key keeps its code whatever is held.
 struct ModifiedKey {
-  uint8_t plain, shift, ctrl, alt;
+  uint8_t plain;
+  Key shift, ctrl, alt;
 };
+constexpr Key E(uint8_t scan) { return Extended(scan); }
 constexpr ModifiedKey ModifiedKeys[] = {
-    {ScanF1 + 0, ScanShiftF1 + 0, ScanCtrlF1 + 0, ScanAltF1 + 0},
-    {ScanF1 + 1, ScanShiftF1 + 1, ScanCtrlF1 + 1, ScanAltF1 + 1},
-    {ScanF1 + 2, ScanShiftF1 + 2, ScanCtrlF1 + 2, ScanAltF1 + 2},
-    {ScanF1 + 3, ScanShiftF1 + 3, ScanCtrlF1 + 3, ScanAltF1 + 3},
-    {ScanF1 + 4, ScanShiftF1 + 4, ScanCtrlF1 + 4, ScanAltF1 + 4},
-    {ScanF1 + 5, ScanShiftF1 + 5, ScanCtrlF1 + 5, ScanAltF1 + 5},
-    {ScanF1 + 6, ScanShiftF1 + 6, ScanCtrlF1 + 6, ScanAltF1 + 6},
-    {ScanF1 + 7, ScanShiftF1 + 7, ScanCtrlF1 + 7, ScanAltF1 + 7},
-    {ScanF1 + 8, ScanShiftF1 + 8, ScanCtrlF1 + 8, ScanAltF1 + 8},
-    {ScanF10, ScanShiftF1 + 9, ScanCtrlF1 + 9, ScanAltF1 + 9},
-    {ScanF11, 135, 137, 139},
-    {ScanF12, 136, 138, 140},
-    {ScanLeft, ScanLeft, 115, 155},
-    {ScanRight, ScanRight, 116, 157},
-    {ScanEnd, ScanEnd, 117, 159},
-    {ScanPgDn, ScanPgDn, 118, 161},
-    {ScanHome, ScanHome, 119, 151},
-    {ScanPgUp, ScanPgUp, 132, 153},
-    {ScanUp, ScanUp, 141, 152},
-    {ScanDown, ScanDown, 145, 160},
-    {ScanInsert, ScanInsert, 146, 162},
-    {ScanDelete, ScanDelete, 147, 163},
+    {ScanF1 + 0, E(ScanShiftF1 + 0), E(ScanCtrlF1 + 0), E(ScanAltF1 + 0)},
+    {ScanF1 + 1, E(ScanShiftF1 + 1), E(ScanCtrlF1 + 1), E(ScanAltF1 + 1)},
+    {ScanF1 + 2, E(ScanShiftF1 + 2), E(ScanCtrlF1 + 2), E(ScanAltF1 + 2)},
+    {ScanF1 + 3, E(ScanShiftF1 + 3), E(ScanCtrlF1 + 3), E(ScanAltF1 + 3)},
+    {ScanF1 + 4, E(ScanShiftF1 + 4), E(ScanCtrlF1 + 4), E(ScanAltF1 + 4)},
+    {ScanF1 + 5, E(ScanShiftF1 + 5), E(ScanCtrlF1 + 5), E(ScanAltF1 + 5)},
+    {ScanF1 + 6, E(ScanShiftF1 + 6), E(ScanCtrlF1 + 6), E(ScanAltF1 + 6)},
+    {ScanF1 + 7, E(ScanShiftF1 + 7), E(ScanCtrlF1 + 7), E(ScanAltF1 + 7)},
+    {ScanF1 + 8, E(ScanShiftF1 + 8), E(ScanCtrlF1 + 8), E(ScanAltF1 + 8)},
+    {ScanF10, E(ScanShiftF1 + 9), E(ScanCtrlF1 + 9), E(ScanAltF1 + 9)},
+    {ScanF11, E(135), E(137), E(139)},
+    {ScanF12, E(136), E(138), E(140)},
+    {ScanLeft, E(ScanLeft), E(115), E(155)},
+    {ScanRight, E(ScanRight), E(116), E(157)},
+    {ScanEnd, E(ScanEnd), E(117), E(159)},
+    {ScanPgDn, E(ScanPgDn), E(118), E(161)},
+    {ScanHome, E(ScanHome), E(119), E(151)},
+    {ScanPgUp, E(ScanPgUp), E(132), E(153)},
+    {ScanUp, E(ScanUp), E(141), E(152)},
+    {ScanDown, E(ScanDown), E(145), E(160)},
+    {ScanInsert, E(ScanInsert), E(146), E(162)},
+    {ScanDelete, E(ScanDelete), E(147), E(163)},
+    // Keypad 5 without Num Lock: Shift gives the digit, as Shift turns the
+    // keypad's digits on; Alt keeps the plain code.
+    {ScanCenter, Key{'5', 0}, E(ScanCtrlCenter), E(ScanCenter)},
 };
 
 Key WithModifiers(Key key, uint8_t modifiers) {
   if (!key.extended() || modifiers == 0) return key;
   for (const ModifiedKey& m : ModifiedKeys) {
     if (m.plain != key.scan) continue;
-    if (modifiers & (ModAlt | ModMeta)) return Extended(m.alt);
-    if (modifiers & ModCtrl) return Extended(m.ctrl);
-    return Extended(m.shift);
+    if (modifiers & (ModAlt | ModMeta)) return m.alt;
+    if (modifiers & ModCtrl) return m.ctrl;
+    return m.shift;
   }
   return key;
 }
 
-// ESC followed at once by one of these is Alt and that key: the PC's scan
-// codes of the keys (Alt-Q 16 .. Alt-P 25, Alt-A 30 .. Alt-L 38,
-// Alt-Z 44 .. Alt-M 50, Alt-1 120 .. Alt-0 129, Alt-minus 130, Alt-= 131).
+// ESC followed at once by one of these is Alt and that key: the PC's codes
+// of the keys on the US layout (Alt-Q 16 .. Alt-P 25, Alt-A 30 .. Alt-L 38,
+// Alt-Z 44 .. Alt-M 50, Alt-1 120 .. Alt-0 129, Alt-minus 130, Alt-= 131,
+// and the punctuation keys' own). On the PC Shift changes nothing under
+// Alt, so a shifted character gives the code of its key, as a capital
+// letter does: ESC ! is Alt-1, ESC { is Alt-[.
+//
+// Not here: ESC ESC, which is Alt-Esc (0, 1 on the PC) on a terminal that
+// sends Alt as ESC. It stays two presses of Escape: tmux holds a lone ESC
+// for up to half a second, so two quick presses of Escape reach the program
+// as ESC ESC, and a player who presses Escape twice to abort must abort.
 struct AltKey {
   char typed;
-  uint8_t scan;
+  Key key;
 };
 constexpr AltKey AltKeys[] = {
-    {'q', 16}, {'w', 17}, {'e', 18}, {'r', 19}, {'t', 20}, {'y', 21}, {'u', 22},
-    {'i', 23}, {'o', 24}, {'p', 25}, {'a', 30}, {'s', 31}, {'d', 32}, {'f', 33},
-    {'g', 34}, {'h', 35}, {'j', 36}, {'k', 37}, {'l', 38}, {'z', 44}, {'x', 45},
-    {'c', 46}, {'v', 47}, {'b', 48}, {'n', 49}, {'m', 50}, {'1', 120}, {'2', 121},
-    {'3', 122}, {'4', 123}, {'5', 124}, {'6', 125}, {'7', 126}, {'8', 127},
-    {'9', 128}, {'0', 129}, {'-', 130}, {'=', 131},
+    // The letters (a capital is looked up as its small letter).
+    {'q', E(16)}, {'w', E(17)}, {'e', E(18)}, {'r', E(19)}, {'t', E(20)},
+    {'y', E(21)}, {'u', E(22)}, {'i', E(23)}, {'o', E(24)}, {'p', E(25)},
+    {'a', E(30)}, {'s', E(31)}, {'d', E(32)}, {'f', E(33)}, {'g', E(34)},
+    {'h', E(35)}, {'j', E(36)}, {'k', E(37)}, {'l', E(38)},
+    {'z', E(44)}, {'x', E(45)}, {'c', E(46)}, {'v', E(47)}, {'b', E(48)},
+    {'n', E(49)}, {'m', E(50)},
+    // The digit row, and its shifted characters.
+    {'1', E(ScanAlt1 + 0)}, {'2', E(ScanAlt1 + 1)}, {'3', E(ScanAlt1 + 2)}, {'4', E(ScanAlt1 + 3)},
+    {'5', E(ScanAlt1 + 4)}, {'6', E(ScanAlt1 + 5)}, {'7', E(ScanAlt1 + 6)}, {'8', E(ScanAlt1 + 7)},
+    {'9', E(ScanAlt1 + 8)}, {'0', E(ScanAlt1 + 9)}, {'-', E(130)}, {'=', E(131)},
+    {'!', E(ScanAlt1 + 0)}, {'@', E(ScanAlt1 + 1)}, {'#', E(ScanAlt1 + 2)}, {'$', E(ScanAlt1 + 3)},
+    {'%', E(ScanAlt1 + 4)}, {'^', E(ScanAlt1 + 5)}, {'&', E(ScanAlt1 + 6)}, {'*', E(ScanAlt1 + 7)},
+    {'(', E(ScanAlt1 + 8)}, {')', E(ScanAlt1 + 9)}, {'_', E(130)}, {'+', E(131)},
+    // The punctuation keys, and their shifted characters. ESC [ and ESC O
+    // begin sequences and ESC P the answer to the cursor shape query: they
+    // are Alt-[, Alt-O and Alt-P only when nothing follows in time.
+    {'[', E(26)}, {']', E(27)}, {';', E(39)}, {'\'', E(40)}, {'`', E(41)},
+    {'\\', E(43)}, {',', E(51)}, {'.', E(52)}, {'/', E(53)},
+    {'{', E(26)}, {'}', E(27)}, {':', E(39)}, {'"', E(40)}, {'~', E(41)},
+    {'|', E(43)}, {'<', E(51)}, {'>', E(52)}, {'?', E(53)},
+    // The keys that send a control character: Enter, Tab, and Backspace
+    // (whichever of DEL and BS the terminal sends for it, Ctrl-Backspace's
+    // too: Alt counts first). Alt-Space is a space on the PC.
+    {'\r', E(28)}, {'\t', E(165)}, {'\x7f', E(14)}, {'\b', E(14)}, {' ', Key{' ', 0}},
 };
+
+// The key of ESC and that byte; none when the PC gives Alt with that key no
+// code.
+std::optional<Key> AltKeyOf(uint8_t typed) {
+  const uint8_t lower = (typed >= 'A' && typed <= 'Z') ? static_cast<uint8_t>(typed + 32) : typed;
+  for (const AltKey& a : AltKeys)
+    if (static_cast<uint8_t>(a.typed) == lower) return a.key;
+  return std::nullopt;
+}
 
 // Longer than any key a terminal sends; a would-be sequence that reaches it
 // is dropped.
@@ -223,7 +268,7 @@ bool IsFinalByte(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
 // $ (which is otherwise an intermediate byte) right after the parameters.
 // extraModifiers: held by what came before (rxvt's ESC for Alt).
 DecodeResult DecodeCsi(const uint8_t* b, size_t count, bool noMoreInput, uint8_t extraModifiers) {
-  if (count == 2) return noMoreInput ? Drop(2) : Need();  // Alt-[ has no code
+  if (count == 2) return noMoreInput ? Give(2, *AltKeyOf('[')) : Need();
   if (b[2] == '[') {
     // The Linux console's F1..F5: ESC [ [ and one letter.
     if (count == 3) return noMoreInput ? Drop(3) : Need();
@@ -278,7 +323,7 @@ DecodeResult DecodeCsi(const uint8_t* b, size_t count, bool noMoreInput, uint8_t
 // Pre: bytes begin with ESC O. SS3, optional modifier digits (the mask plus
 // one, as xterm once sent them), one final byte.
 DecodeResult DecodeSs3(const uint8_t* b, size_t count, bool noMoreInput, uint8_t extraModifiers) {
-  if (count == 2) return noMoreInput ? Give(2, Extended(24)) : Need();  // Alt-Shift-O
+  if (count == 2) return noMoreInput ? Give(2, *AltKeyOf('O')) : Need();
   size_t i = 2;
   while (i < count && IsParameterByte(b[i])) ++i;
   if (i >= MaxSequenceLength) return DropWithRest(i);
@@ -325,16 +370,55 @@ DecodeResult DecodeUtf8(const uint8_t* b, size_t count, bool noMoreInput) {
   return Give(length, Key{static_cast<uint8_t>(byte), 0});
 }
 
+// Pre: bytes begin with ESC P. No key sends more than ESC P (Alt-P), but
+// the terminal's answer to the cursor shape query (DECRQSS) begins so:
+// ESC P, a flag of 1 or 0, $ r, the setting, ESC \. For the cursor shape
+// the setting is its number and " q" (ESC P 1 $ r 2 SP q ESC \ for a steady
+// block). xterm's flag is 1 for a setting it knows, DEC's terminals count
+// the other way round, so the flag is not read: an answer that holds a shape
+// is one. ESC P and anything but the flag and $ is Alt-P, and what follows
+// is typed anew.
+DecodeResult DecodeDcs(const uint8_t* b, size_t count, bool noMoreInput) {
+  const DecodeResult altP = Give(2, *AltKeyOf('P'));
+  if (count == 2) return noMoreInput ? altP : Need();
+  if (b[2] != '0' && b[2] != '1') return altP;
+  if (count == 3) return noMoreInput ? altP : Need();
+  if (b[3] != '$') return altP;
+  size_t i = 4;
+  while (i < count && i < MaxSequenceLength && b[i] >= 0x20 && b[i] <= 0x7E) ++i;
+  if (i >= MaxSequenceLength) return Drop(i);
+  if (i == count || (b[i] == Esc && i + 1 == count)) return noMoreInput ? Drop(count) : Need();
+  if (b[i] != Esc || b[i + 1] != '\\') return Drop(i);  // broken off: that byte starts anew
+  const size_t length = i + 2;
+  std::string_view setting(reinterpret_cast<const char*>(b + 4), i - 4);
+  int shape = NoCursorShape;
+  constexpr std::string_view ShapeEnd = " q";
+  if (setting.size() >= 1 + ShapeEnd.size() && setting[0] == 'r' && setting.ends_with(ShapeEnd)) {
+    std::string_view number = setting.substr(1, setting.size() - 1 - ShapeEnd.size());
+    if (number.empty()) {
+      shape = 1;  // no number: the default, a blinking block
+    } else if (number.size() == 1 && number[0] >= '0' && number[0] <= '6') {
+      shape = number[0] - '0';
+    }
+  }
+  DecodeResult answer{DecodeOutcome::CursorShapeAnswer, length, {}, false};
+  answer.cursorShape = shape;
+  return answer;
+}
+
 DecodeResult DecodeAfterEscape(const uint8_t* b, size_t count, bool noMoreInput) {
   if (count == 1) return noMoreInput ? Give(1, Key{KeyEscape, 0}) : Need();
   uint8_t next = b[1];
   if (next == '[') return DecodeCsi(b, count, noMoreInput, 0);
   if (next == 'O') return DecodeSs3(b, count, noMoreInput, 0);
+  if (next == 'P') return DecodeDcs(b, count, noMoreInput);
   if (next == Esc) {
     // rxvt sends Alt with a cursor or function key as ESC before the key's
-    // sequence; any other ESC ESC is two presses of Escape.
+    // sequence; any other ESC ESC is two presses of Escape (see AltKeys).
     if (count == 2) return noMoreInput ? Give(1, Key{KeyEscape, 0}) : Need();
     if (b[2] == '[' || b[2] == 'O') {
+      // ESC ESC [ and nothing more in time: Escape, then Alt-[.
+      if (count == 3 && noMoreInput) return Give(1, Key{KeyEscape, 0});
       DecodeResult inner = b[2] == '[' ? DecodeCsi(b + 1, count - 1, noMoreInput, ModAlt)
                                        : DecodeSs3(b + 1, count - 1, noMoreInput, ModAlt);
       if (inner.outcome == DecodeOutcome::NeedMore) return inner;
@@ -352,9 +436,7 @@ DecodeResult DecodeAfterEscape(const uint8_t* b, size_t count, bool noMoreInput)
     if (inner.outcome == DecodeOutcome::NeedMore) return inner;
     return Drop(inner.length + 1);
   }
-  uint8_t lower = (next >= 'A' && next <= 'Z') ? static_cast<uint8_t>(next + 32) : next;
-  for (const AltKey& a : AltKeys)
-    if (a.typed == lower) return Give(2, Extended(a.scan));
+  if (const std::optional<Key> alt = AltKeyOf(next)) return Give(2, *alt);
   // Alt with any other key has no PC code; it must not arrive as an Escape
   // (which would end a test) followed by a loose character.
   return Drop(2);
@@ -362,15 +444,23 @@ DecodeResult DecodeAfterEscape(const uint8_t* b, size_t count, bool noMoreInput)
 
 }  // namespace
 
-DecodeResult DecodeFirstKey(const uint8_t* b, size_t count, bool noMoreInput) {
+uint8_t BackspaceByteOf(int eraseCharacter) {
+  return eraseCharacter == Del || eraseCharacter == KeyBackspace ? static_cast<uint8_t>(eraseCharacter) : Del;
+}
+
+DecodeResult DecodeFirstKey(const uint8_t* b, size_t count, bool noMoreInput, uint8_t backspaceByte) {
   uint8_t first = b[0];
   if (first == Esc) return DecodeAfterEscape(b, count, noMoreInput);
   if (first >= 0x80) return DecodeUtf8(b, count, noMoreInput);
   switch (first) {
     case 0:
       return Give(1, Extended(3));  // Ctrl-@, as the PC reads it
-    case 127:
-      return Give(1, Key{KeyBackspace, 0});  // most terminals' Backspace
+    case Del:
+    case KeyBackspace:
+      // The terminal's Backspace, and the other of the two bytes, which
+      // xterm and VTE terminals send for Ctrl-Backspace (and for Ctrl-H,
+      // whose byte is the same).
+      return Give(1, Key{first == backspaceByte ? KeyBackspace : KeyCtrlBackspace, 0});
     default:
       return Give(1, Key{first, 0});
   }
@@ -393,13 +483,15 @@ int InputDecoder::drain(bool noMoreInput, std::deque<Key>& queue, int64_t nowMs)
       droppingRest_ = false;
       continue;
     }
-    DecodeResult r = DecodeFirstKey(held_ + start, heldLength_ - start, noMoreInput);
+    DecodeResult r = DecodeFirstKey(held_ + start, heldLength_ - start, noMoreInput, backspaceByte_);
     if (r.outcome == DecodeOutcome::NeedMore) break;
     if (r.outcome == DecodeOutcome::Key) {
       queue.push_back(r.key);
       ++keys;
     }
     if (r.outcome == DecodeOutcome::StatusAnswer) ++statusAnswers_;
+    if (r.outcome == DecodeOutcome::CursorShapeAnswer && r.cursorShape != NoCursorShape)
+      reportedCursorShape_ = r.cursorShape;
     start += r.length;
     droppingRest_ = r.dropRest;
   }
@@ -447,6 +539,12 @@ int InputDecoder::takeStatusAnswers() {
   const int answers = statusAnswers_;
   statusAnswers_ = 0;
   return answers;
+}
+
+int InputDecoder::takeReportedCursorShape() {
+  const int shape = reportedCursorShape_;
+  reportedCursorShape_ = NoCursorShape;
+  return shape;
 }
 
 }  // namespace snm

@@ -6,8 +6,8 @@
 // caller feeds it what it read with the time it was read, takes the whole
 // keys, and when bytes are held (a lone ESC, a sequence cut short) and
 // nothing more has arrived by settleAtMs() it calls expire(), which settles
-// them. An answer to the status query is taken out wherever it arrives and
-// never joins a key.
+// them. The terminal's answers to the status query and to the cursor shape
+// query are taken out wherever they arrive and never join a key.
 #pragma once
 
 #include <cstddef>
@@ -33,7 +33,11 @@ enum class DecodeOutcome {
   Key,           // a whole key of `length` bytes
   Dropped,       // `length` bytes that give no key (an unknown sequence)
   StatusAnswer,  // the terminal's answer to the status query (ESC [ 0 n)
+  CursorShapeAnswer,  // its answer to the cursor shape query (ESC P 1 $ r 2 SP q ESC \)
 };
+
+// The cursor shape of an answer that names none.
+constexpr int NoCursorShape = -1;
 
 struct DecodeResult {
   DecodeOutcome outcome = DecodeOutcome::NeedMore;
@@ -42,16 +46,30 @@ struct DecodeResult {
   // A sequence too long for any key was cut off: the rest of it (up to and
   // including its final byte) is to be dropped as it arrives.
   bool dropRest = false;
+  // A CursorShapeAnswer's shape as DECSCUSR numbers it (0..6), or
+  // NoCursorShape.
+  int cursorShape = NoCursorShape;
 };
+
+// The byte that is the Backspace key, given the terminal's erase character
+// (termios VERASE): that character when it is DEL or BS, else DEL, which
+// most terminals send. The other of the two is Ctrl-Backspace.
+uint8_t BackspaceByteOf(int eraseCharacter);
+constexpr uint8_t DefaultBackspaceByte = 0x7F;
 
 // Decodes the first key of bytes[0..count). With noMoreInput, bytes that
 // could begin a longer sequence are settled as they stand: a lone ESC is the
 // Escape key, ESC O is Alt-O, a sequence cut short is dropped whole.
-// count must be at least 1.
-DecodeResult DecodeFirstKey(const uint8_t* bytes, size_t count, bool noMoreInput);
+// backspaceByte: DEL or BS, whichever is the terminal's Backspace (see
+// BackspaceByteOf). count must be at least 1.
+DecodeResult DecodeFirstKey(const uint8_t* bytes, size_t count, bool noMoreInput,
+                            uint8_t backspaceByte = DefaultBackspaceByte);
 
 class InputDecoder {
  public:
+  // Which of DEL and BS is the terminal's Backspace (see BackspaceByteOf);
+  // DEL unless told.
+  void setBackspaceByte(uint8_t byte) { backspaceByte_ = byte; }
   // Appends what was read at nowMs (milliseconds on the caller's clock) and
   // moves every whole key to the queue; a partial key stays held. Returns
   // how many keys were appended.
@@ -68,6 +86,9 @@ class InputDecoder {
   int expire(std::deque<Key>& queue);
   // The answers to the status query fed since the last call.
   int takeStatusAnswers();
+  // The cursor shape the last answer to the cursor shape query named since
+  // the last call, or NoCursorShape (no answer, or one that named none).
+  int takeReportedCursorShape();
 
  private:
   int drain(bool noMoreInput, std::deque<Key>& queue, int64_t nowMs);
@@ -81,6 +102,8 @@ class InputDecoder {
   int64_t heldSinceMs_ = 0;  // when the first of the held bytes arrived
   size_t newBytes_ = 0;      // of the held bytes, those the last feed added
   int statusAnswers_ = 0;
+  int reportedCursorShape_ = NoCursorShape;
+  uint8_t backspaceByte_ = DefaultBackspaceByte;
 };
 
 }  // namespace snm

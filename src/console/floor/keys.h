@@ -18,6 +18,7 @@ struct Key {
 constexpr uint8_t KeyEnter = 13;
 constexpr uint8_t KeyEscape = 27;
 constexpr uint8_t KeyBackspace = 8;
+constexpr uint8_t KeyCtrlBackspace = 127;
 constexpr uint8_t KeyCtrlC = 3;
 constexpr uint8_t KeyCtrlZ = 26;
 
@@ -29,6 +30,7 @@ constexpr uint8_t ScanUp = 72;
 constexpr uint8_t ScanPgUp = 73;
 constexpr uint8_t ScanLeft = 75;
 constexpr uint8_t ScanCenter = 76;  // keypad 5
+constexpr uint8_t ScanCtrlCenter = 143;  // Ctrl and keypad 5
 constexpr uint8_t ScanRight = 77;
 constexpr uint8_t ScanEnd = 79;
 constexpr uint8_t ScanDown = 80;

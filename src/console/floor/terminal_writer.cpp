@@ -502,6 +502,20 @@ ColorDepth DetectColorDepth(const char* colorterm, const char* term) {
   return ColorDepth::Ansi16;
 }
 
+bool TakesCursorShape(const TerminalEnvironment& environment) {
+  const std::string_view term = environment.term ? environment.term : "";
+  if (term == "linux") return false;  // its own CSI ? Ps c instead
+  const bool vte = environment.vteVersion && *environment.vteVersion;
+  const bool windowsTerminal = environment.wtSession && *environment.wtSession;
+  if (vte || windowsTerminal) return true;
+  // The families by the names they give TERM (xterm-kitty, tmux-256color,
+  // screen.xterm-256color, foot-extra, ...).
+  constexpr std::string_view Families[] = {"xterm", "vte", "gnome", "tmux", "screen", "kitty", "alacritty", "foot"};
+  for (std::string_view family : Families)
+    if (term.starts_with(family)) return true;
+  return false;
+}
+
 bool TerminalTooSmall(const TerminalCaps& caps) {
   return caps.rows < MinimumRows || caps.columns < MinimumColumns;
 }

@@ -26,11 +26,28 @@ enum class ColorDepth { Ansi16, Indexed256, TrueColor };
 // colours.
 ColorDepth DetectColorDepth(const char* colorterm, const char* term);
 
-// Worked out once at start-up and again on each resize.
+// The environment variables that tell a terminal's family.
+struct TerminalEnvironment {
+  const char* term = nullptr;        // TERM
+  const char* vteVersion = nullptr;  // VTE_VERSION: GNOME Terminal and the other VTE terminals
+  const char* wtSession = nullptr;   // WT_SESSION: Windows Terminal
+};
+// Whether the terminal takes DECSCUSR, the cursor's shape: xterm and the
+// terminals that call themselves xterm, VTE terminals, tmux, screen, kitty,
+// alacritty, foot and Windows Terminal do; the Linux console (TERM=linux)
+// and a terminal that names no family are not sent it.
+bool TakesCursorShape(const TerminalEnvironment& environment);
+
+// Worked out once at start-up; the size again on each resize.
 struct TerminalCaps {
   ColorDepth depth = ColorDepth::TrueColor;
   int rows = NormalRows;
   int columns = ScreenColumns;
+  // The terminal takes DECSCUSR: the program shows the PC's cursor.
+  bool cursorShape = false;
+  // Which of DEL and BS the terminal's Backspace sends (its erase
+  // character); the other is Ctrl-Backspace.
+  uint8_t backspaceByte = 0x7F;
 };
 
 // The smallest terminal the screens fit on; a smaller one shows

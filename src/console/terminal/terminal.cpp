@@ -29,8 +29,11 @@ TerminalDisplay::~TerminalDisplay() { restore(); }
 
 void TerminalDisplay::start() {
   if (started_) return;
-  EnterTerminalMode();
+  caps_.cursorShape = TakesCursorShape({std::getenv("TERM"), std::getenv("VTE_VERSION"), std::getenv("WT_SESSION")});
+  EnterTerminalMode(caps_.cursorShape);
   started_ = true;
+  caps_.backspaceByte = BackspaceByteOf(TerminalEraseCharacter());
+  input_.setBackspaceByte(caps_.backspaceByte);
   // The first query goes out at the start, behind a few bytes only, so that
   // even over a slow link its answer shows early whether the terminal
   // answers at all.

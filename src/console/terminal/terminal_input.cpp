@@ -67,6 +67,8 @@ void TerminalInput::read(std::deque<Key>& queue, InputWait& result) {
   if (n < 0 && errno != EINTR && errno != EAGAIN) TerminalGone();  // EIO after a hangup
   if (n <= 0) return;
   result.keys += decoder_.feed(buffer_, static_cast<size_t>(n), queue, NowMs());
+  const int shape = decoder_.takeReportedCursorShape();
+  if (shape != NoCursorShape) NoteReportedCursorShape(shape);
   if (decoder_.takeStatusAnswers() > 0) {
     TerminalStatus().noteAnswered();
     result.answered = true;

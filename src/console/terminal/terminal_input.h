@@ -33,6 +33,8 @@ class TerminalInput {
   // their own time, whatever the deadline. When the terminal has gone (end
   // of file, EIO after a hangup) the program ends at once.
   InputWait waitUntil(Clock::time_point deadline, std::deque<Key>& queue);
+  // Which of DEL and BS is the terminal's Backspace.
+  void setBackspaceByte(uint8_t byte) { decoder_.setBackspaceByte(byte); }
 
  private:
   // Reads what the terminal sent into the decoder.

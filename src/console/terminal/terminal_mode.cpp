@@ -19,8 +19,10 @@ namespace snm {
 
 namespace {
 
-// Entering: the alternate screen, auto-wrap off. Leaving: colours reset, the
-// scroll region reset, auto-wrap on, the cursor shown, the main screen back.
+// Entering: the alternate screen, auto-wrap off, and where the terminal
+// takes it the PC's cursor. Leaving: colours reset, the scroll region reset,
+// auto-wrap on, the cursor shown, the main screen back, and the cursor's
+// own shape.
 constexpr char EnterSequence[] = "\x1b[?1049h\x1b[?7l";
 constexpr char LeaveSequence[] = "\x1b[0m\x1b[r\x1b[?7h\x1b[?25h\x1b[?1049l";
 
@@ -33,6 +35,11 @@ volatile sig_atomic_t g_active = 0;
 volatile sig_atomic_t g_resized = 0;      // SIGWINCH, or continued after a stop
 volatile sig_atomic_t g_interrupted = 0;  // SIGINT while it is not swallowed
 int g_wakePipe[2] = {-1, -1};
+// The program sets the cursor's shape (the terminal takes DECSCUSR), and
+// the shape it puts back: the one the terminal reported, or its default.
+bool g_setsCursorShape = false;
+std::atomic<int> g_restoreCursorShape{TerminalDefaultCursorShape};
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads the shape to put back");
 
 // Every signal whose default action ends the program (SIGINT and SIGPIPE
 // aside, which are taken otherwise): the terminal is restored and the signal
@@ -60,6 +67,32 @@ void SignalSafeWrite(const char* bytes, size_t length) {
     if (n <= 0) return;
     bytes += n;
     length -= static_cast<size_t>(n);
+  }
+}
+
+// DECSCUSR for a shape 0..9 (CSI Ps SP q), into out; returns its length.
+size_t CursorShapeBytes(int shape, char* out) {
+  const char bytes[] = {'\x1b', '[', static_cast<char>('0' + shape % 10), ' ', 'q'};
+  std::memcpy(out, bytes, sizeof bytes);
+  return sizeof bytes;
+}
+
+void WriteEnterSequence() {
+  SignalSafeWrite(EnterSequence, sizeof EnterSequence - 1);
+  if (g_setsCursorShape) {
+    char shape[8];
+    SignalSafeWrite(shape, CursorShapeBytes(PcCursorShape, shape));
+  }
+}
+
+// The shape goes back after the main screen: a terminal that keeps the
+// cursor's shape with the cursor saved for the alternate screen (libvterm
+// does) would otherwise bring back the one it saved at the start.
+void WriteLeaveSequence() {
+  SignalSafeWrite(LeaveSequence, sizeof LeaveSequence - 1);
+  if (g_setsCursorShape) {
+    char shape[8];
+    SignalSafeWrite(shape, CursorShapeBytes(g_restoreCursorShape.load(), shape));
   }
 }
 
@@ -109,7 +142,7 @@ void DropOpenStatusAnswer() {
 void RestoreFromHandler() {
   if (!g_active) return;
   DropOpenStatusAnswer();
-  SignalSafeWrite(LeaveSequence, sizeof LeaveSequence - 1);
+  WriteLeaveSequence();
   tcsetattr(STDIN_FILENO, TCSANOW, &g_savedTermios);
 }
 
@@ -135,7 +168,7 @@ void OnFatalSignal(int sig) {
 void TakeTerminalAgain() {
   if (g_active) {
     tcsetattr(STDIN_FILENO, TCSANOW, &g_rawTermios);
-    SignalSafeWrite(EnterSequence, sizeof EnterSequence - 1);
+    WriteEnterSequence();
   }
   g_resized = 1;  // whatever the terminal showed meanwhile, redraw it all
   Wake();
@@ -188,8 +221,9 @@ void OnInterrupt(int) {
 
 StatusQueryState& TerminalStatus() { return g_status; }
 
-void EnterTerminalMode() {
+void EnterTerminalMode(bool setCursorShape) {
   if (g_entered) return;
+  g_setsCursorShape = setCursorShape;
   if (tcgetattr(STDIN_FILENO, &g_savedTermios) != 0) throw ProgramExit{1, "sinometer: cannot read the terminal's settings"};
   g_rawTermios = g_savedTermios;
   // Input: no CR to NL (Enter reads as 13), no flow control (Ctrl-S and
@@ -224,7 +258,10 @@ void EnterTerminalMode() {
   tcsetattr(STDIN_FILENO, TCSANOW, &g_rawTermios);
   g_entered = true;
   g_active = 1;
-  SignalSafeWrite(EnterSequence, sizeof EnterSequence - 1);
+  // The terminal is asked for its cursor's shape before it is set, and
+  // answers in turn (before the answer to any status query sent later).
+  if (g_setsCursorShape) SignalSafeWrite(CursorShapeQuery, sizeof CursorShapeQuery - 1);
+  WriteEnterSequence();
 }
 
 void LeaveTerminalMode() {
@@ -233,7 +270,7 @@ void LeaveTerminalMode() {
   if (g_active) {
     g_active = 0;
     DropOpenStatusAnswer();
-    SignalSafeWrite(LeaveSequence, sizeof LeaveSequence - 1);  // errors ignored: the terminal may be gone
+    WriteLeaveSequence();  // errors ignored: the terminal may be gone
     tcsetattr(STDIN_FILENO, TCSADRAIN, &g_savedTermios);
   }
   ForEachFatalSignal([](int sig) { SetHandler(sig, SIG_DFL); });
@@ -244,6 +281,12 @@ void LeaveTerminalMode() {
 }
 
 void AbandonTerminal() { g_active = 0; }
+
+int TerminalEraseCharacter() { return g_savedTermios.c_cc[VERASE]; }
+
+void NoteReportedCursorShape(int shape) {
+  if (shape >= 0 && shape <= 6) g_restoreCursorShape.store(shape);
+}
 
 bool TakeResizeNote() {
   if (!g_resized) return false;

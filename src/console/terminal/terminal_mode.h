@@ -51,15 +51,32 @@ constexpr int FirstStatusWaitMs = 250;
 // The query's state for the program's terminal.
 StatusQueryState& TerminalStatus();
 
+// The PC's cursor, a blinking underline, as DECSCUSR (CSI Ps SP q) numbers
+// the shapes; 0 asks for the terminal's own default.
+constexpr int PcCursorShape = 3;
+constexpr int TerminalDefaultCursorShape = 0;
+// DECRQSS for DECSCUSR: the terminals that answer it report the cursor's
+// shape (ESC P 1 $ r Ps SP q ESC \), which is put back on the way out.
+inline constexpr char CursorShapeQuery[] = "\x1bP$q q\x1b\\";
+
 // Takes the terminal: raw mode, the alternate screen, auto-wrap off, and the
 // handlers of every signal that would end or stop the program. Typed-ahead
-// keys are kept. Throws ProgramExit when the terminal's settings cannot be
-// read.
-void EnterTerminalMode();
+// keys are kept. With setCursorShape (the terminal takes DECSCUSR) the
+// terminal is asked for its cursor's shape and given the PC's, again each
+// time it is taken back after a stop. Throws ProgramExit when the
+// terminal's settings cannot be read.
+void EnterTerminalMode(bool setCursorShape);
 // Gives the terminal back as it was: colours reset, the scroll region reset,
-// auto-wrap on, the cursor shown, the main screen back, the settings as
-// before, the handlers gone. Safe to call more than once.
+// auto-wrap on, the cursor shown (in the shape the terminal reported, or
+// its default, where the program set one), the main screen back, the
+// settings as before, the handlers gone. Safe to call more than once. The
+// signal handlers give it back the same way.
 void LeaveTerminalMode();
+// The terminal's erase character (termios VERASE) as it was found.
+int TerminalEraseCharacter();
+// The terminal has answered the cursor shape query: that shape (0..6) is the
+// one put back.
+void NoteReportedCursorShape(int shape);
 // The terminal has gone (a hangup): nothing more is written to it, not even
 // when leaving.
 void AbandonTerminal();
