@@ -12,6 +12,7 @@
 #include "console.h"
 #include "cp437.h"
 #include "memory_console.h"
+#include "screens.h"
 #include "terminal_writer.h"
 
 namespace snm {
@@ -597,12 +598,16 @@ ScreenModel FiftyRowModel(int shift) {
 
 Rgb BackgroundRgb(const ScreenModel& m, int row, int col) { return PcRgb[m.cells[row][col].attr >> 4]; }
 
+// The fire's rows as the half blocks show them: on 25 rows the top pair
+// (model rows 2 and 3) gives way, so that terminal rows 2..24 show model
+// rows 4..49; on 26 rows and more, terminal rows 2..25 show rows 2..49.
 void ExpectHalfBlocks(const ScreenModel& m, const Emulator& e, int terminalRows, const std::string& what) {
   EXPECT_EQ(e.rowText(0).substr(22, 19), "The first text line") << what;
   EXPECT_EQ(e.rowText(1).substr(22, 20), "The second text line") << what;
-  int shownRows = terminalRows < 26 ? terminalRows : 26;
+  const int shownRows = terminalRows < 26 ? terminalRows : 26;
+  const int firstFireRow = terminalRows == 25 ? 4 : 2;
   for (int t = 2; t < shownRows; ++t) {
-    int upper = 2 + 2 * (t - 2);
+    int upper = firstFireRow + 2 * (t - 2);
     for (int col = 0; col < 80; ++col) {
       Halves h = HalvesOf(e.cell(t, col));
       ASSERT_TRUE(h.ok) << what << ": terminal row " << t << " col " << col << " glyph U+" << std::hex
@@ -620,8 +625,8 @@ TEST(TerminalWriter, FiftyRowsOnA25RowTerminalAreDrawnTwoToARowWithHalfBlocks) {
   TerminalWriter w = MakeWriter(ColorDepth::TrueColor, 25, 80);
   Emulator e(25, 80);
   Update(w, m, e);
-  // Terminal rows 2..24 show model rows 2..47; the lowest fuel rows 48 and
-  // 49 do not fit.
+  // Terminal rows 2..24 show model rows 4..49: the fuel rows 48 and 49 at
+  // the bottom, the top pair given up.
   ExpectHalfBlocks(m, e, 25, "first frame");
 
   // The next frame: only what changed is sent, and the halves are right
@@ -630,6 +635,105 @@ TEST(TerminalWriter, FiftyRowsOnA25RowTerminalAreDrawnTwoToARowWithHalfBlocks) {
   std::memcpy(m.cells, next.cells, sizeof m.cells);
   Update(w, m, e);
   ExpectHalfBlocks(m, e, 25, "second frame");
+}
+
+TEST(TerminalWriter, FiftyRowsOn26RowsShowEveryFireRow) {
+  ScreenModel m = FiftyRowModel(0);
+  TerminalWriter w = MakeWriter(ColorDepth::TrueColor, 26, 80);
+  Emulator e(26, 80);
+  Update(w, m, e);
+  ExpectHalfBlocks(m, e, 26, "first frame");
+  ScreenModel next = FiftyRowModel(1);
+  std::memcpy(m.cells, next.cells, sizeof m.cells);
+  Update(w, m, e);
+  ExpectHalfBlocks(m, e, 26, "second frame");
+}
+
+TEST(TerminalWriter, TheHalfBlockRowsShowTheFiresBaseOn25RowsAndEveryRowOnMore) {
+  struct Row {
+    int terminalRows, terminalRow, upper;
+  };
+  const Row rows[] = {
+      {25, 0, -1}, {25, 1, -1}, {25, 2, 4}, {25, 3, 6}, {25, 23, 46}, {25, 24, 48}, {25, 25, -1},
+      {26, 0, -1}, {26, 1, -1}, {26, 2, 2}, {26, 3, 4}, {26, 24, 46}, {26, 25, 48}, {26, 26, -1},
+      {30, 2, 2},  {30, 25, 48}, {30, 26, -1}, {30, 29, -1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.terminalRows) + " rows, terminal row " + std::to_string(r.terminalRow));
+    EXPECT_EQ(HalfBlockUpperRow(r.terminalRow, r.terminalRows), r.upper);
+  }
+}
+
+// The intro leaves the cursor at the start of console row 3, model row 2:
+// on 25 rows, where that row gives way, the cursor stands on the fire's
+// first row, the third of the terminal, as on 26.
+TEST(TerminalWriter, TheCursorInTheFiftyRowModeStandsOnTheRowThatShowsIt) {
+  struct Case {
+    int terminalRows, modelRow, terminalRow;
+  };
+  const Case cases[] = {
+      {25, 0, 0}, {25, 1, 1}, {25, 2, 2}, {25, 3, 2}, {25, 4, 2}, {25, 5, 2}, {25, 6, 3}, {25, 49, 24},
+      {26, 2, 2}, {26, 3, 2}, {26, 4, 3}, {26, 49, 25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.terminalRows) + " rows, model row " + std::to_string(c.modelRow));
+    ScreenModel m = FiftyRowModel(0);
+    m.cursorX = 1;
+    m.cursorY = c.modelRow + 1;
+    m.cursorVisible = true;
+    TerminalWriter w = MakeWriter(ColorDepth::TrueColor, c.terminalRows, 80);
+    Emulator e(c.terminalRows, 80);
+    Update(w, m, e);
+    EXPECT_EQ(e.cursorRow(), c.terminalRow);
+    EXPECT_EQ(e.cursorColumn(), 0);
+    EXPECT_TRUE(e.cursorVisible());
+  }
+}
+
+// The intro on the in-memory console, its first frame through the writer
+// into the emulator: in that frame model row 49 holds the first fuel, the
+// generator's first 81 values, and row 48 still the fill value 63; on 25
+// rows as on 26 the terminal's bottom row shows them, the fuel in the lower
+// halves.
+class FirstIntroFrame : public MemoryDisplay {
+ public:
+  void frameDone() override {
+    MemoryDisplay::frameDone();
+    if (frames == 1) first = screen();
+  }
+  ScreenModel first;
+};
+
+TEST(TerminalWriter, TheIntrosFuelShowsOnTheBottomRowOf25RowsAnd26) {
+  for (int rows : {25, 26}) {
+    SCOPED_TRACE(std::to_string(rows) + " rows");
+    FirstIntroFrame display;
+    ResetRandom();
+    std::vector<int> fuel;
+    for (int x = 0; x <= 80; ++x) fuel.push_back(Random(255) + 1);
+    ResetRandom();
+    display.type("x");  // ends the intro after its first frame
+    Fire fire;
+    playIntro(fire);
+    ASSERT_GE(display.frames, 1);
+    ScreenModel& m = display.first;
+    ASSERT_EQ(m.rows, IntroRows);
+    const auto shown = [&](int heat) {
+      const uint8_t* reg = m.registers[ColorRegister(heat >> 4)];
+      return Describe(Rgb{Scale6To8(reg[0]), Scale6To8(reg[1]), Scale6To8(reg[2])});
+    };
+    TerminalWriter w = MakeWriter(ColorDepth::TrueColor, rows, 80);
+    Emulator e(rows, 80);
+    Update(w, m, e);
+    EXPECT_NE(e.rowText(0).find("Sinometer v2.69B - Will YOU burn in Hell?"), std::string::npos);
+    const int bottom = rows - 1;
+    for (int x = 1; x <= 79; ++x) {
+      const Halves h = HalvesOf(e.cell(bottom, x));
+      ASSERT_TRUE(h.ok) << "column " << x;
+      EXPECT_EQ(Describe(h.upper), shown(63)) << "model row 48, column " << x;
+      EXPECT_EQ(Describe(h.lower), shown(fuel[x])) << "model row 49, column " << x;
+    }
+  }
 }
 
 TEST(TerminalWriter, HalfBlocksOnATallerTerminalUseItsRowsAndLeaveTheRestBlack) {
@@ -658,7 +762,7 @@ TEST(TerminalWriter, HalfBlocksNeedNoColourChangeWhereAGlyphFitsThePen) {
   const uint8_t a = 0x40, b = 0xE0;  // red and yellow backgrounds
   const uint8_t pattern[4][2] = {{a, b}, {b, a}, {a, a}, {b, b}};
   for (int col = 0; col < 80; ++col) {
-    m.cells[10][col].attr = pattern[col % 4][0];  // terminal row 6
+    m.cells[10][col].attr = pattern[col % 4][0];  // terminal row 5
     m.cells[11][col].attr = pattern[col % 4][1];
   }
   std::string out = Update(w, m, e);

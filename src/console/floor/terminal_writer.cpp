@@ -24,12 +24,6 @@ constexpr uint8_t UpperHalfBlock = 223;  // U+2580
 constexpr uint8_t LowerHalfBlock = 220;  // U+2584
 constexpr uint8_t FullBlock = 219;       // U+2588
 
-// In the 50-row mode on a terminal of fewer than 50 rows, model rows 0 and 1
-// (the two text lines) keep a terminal row each and the rows from 2 on are
-// drawn two to a terminal row.
-constexpr int SingleRows = 2;
-constexpr int HalfBlockTerminalRows = SingleRows + (IntroRows - SingleRows) / 2;  // 26
-
 uint32_t WireColor(ColorDepth depth, uint8_t r, uint8_t g, uint8_t b) {
   switch (depth) {
     case ColorDepth::TrueColor:
@@ -117,13 +111,9 @@ struct Frame {
     return l;
   }
 
-  // Pre: row < insideRows, column < insideColumns.
-  Look desiredLook(int row, int column) const {
-    if (!halfBlocks || row < SingleRows) return cellLook(s.cells[row][column]);
-    int upper = SingleRows + 2 * (row - SingleRows);
-    return Look{HalfPair, false, backgroundOf(s.cells[upper][column]),
-                backgroundOf(s.cells[upper + 1][column])};
-  }
+  // Pre: row < insideRows, column < insideColumns, and in the half-block
+  // rendering row < HalfBlockTextRows (updateHalfBlockRow draws the others).
+  Look desiredLook(int row, int column) const { return cellLook(s.cells[row][column]); }
 
   // --- The pen ---------------------------------------------------------
 
@@ -339,7 +329,7 @@ struct Frame {
   // cells are unchanged from one frame to the next, so the test of a cell
   // is kept to two table look-ups and one comparison.
   void updateHalfBlockRow(int row) {
-    const int upper = SingleRows + 2 * (row - SingleRows);
+    const int upper = HalfBlockUpperRow(row, w.caps.rows);
     const Cell* upperCells = s.cells[upper];
     const Cell* lowerCells = s.cells[upper + 1];
     // The background's bits of an attribute: three with blinking, four
@@ -435,7 +425,13 @@ struct Frame {
 
   void placeCursor() {
     int y = s.cursorY - 1;
-    int row = (halfBlocks && y >= SingleRows) ? SingleRows + (y - SingleRows) / 2 : y;
+    int row = y;
+    if (halfBlocks && y >= HalfBlockTextRows) {
+      // On the terminal row that shows the cursor's model row; in a pair
+      // of fire rows that gives way, on the first row of the fire.
+      const int first = HalfBlockUpperRow(HalfBlockTextRows, w.caps.rows);
+      row = y < first ? HalfBlockTextRows : HalfBlockTextRows + (y - first) / 2;
+    }
     int column = s.cursorX - 1;
     bool visible = s.cursorVisible && row >= 0 && row < w.caps.rows && column >= 0 && column < w.caps.columns;
     if (visible) {
@@ -466,7 +462,7 @@ struct Frame {
     w.lastModelRows = s.rows;
 
     for (int r = 0; r < insideRows; ++r) {
-      if (halfBlocks && r >= SingleRows) {
+      if (halfBlocks && r >= HalfBlockTextRows) {
         updateHalfBlockRow(r);
         continue;
       }
@@ -514,6 +510,13 @@ bool TakesCursorShape(const TerminalEnvironment& environment) {
   for (std::string_view family : Families)
     if (term.starts_with(family)) return true;
   return false;
+}
+
+int HalfBlockUpperRow(int terminalRow, int terminalRows) {
+  const int shownRows = terminalRows < HalfBlockTerminalRows ? terminalRows : HalfBlockTerminalRows;
+  if (terminalRow < HalfBlockTextRows || terminalRow >= shownRows) return -1;
+  const int pairsGivenUp = HalfBlockTerminalRows - shownRows;
+  return HalfBlockTextRows + 2 * (pairsGivenUp + terminalRow - HalfBlockTextRows);
 }
 
 bool TerminalTooSmall(const TerminalCaps& caps) {
@@ -655,7 +658,7 @@ void InvalidateTerminal(TerminalWriter& writer) {
 void UpdateTerminal(TerminalWriter& writer, const ScreenModel& screen, std::string& out) {
   out.clear();
   bool halfBlocks = screen.rows == IntroRows && writer.caps.rows < IntroRows;
-  int mappedRows = halfBlocks ? HalfBlockTerminalRows : screen.rows;
+  int mappedRows = halfBlocks ? HalfBlockTerminalRows : screen.rows;  // cut to the terminal's below
   Frame frame{writer,
               screen,
               out,

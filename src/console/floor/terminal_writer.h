@@ -62,6 +62,23 @@ bool TerminalTooSmall(const TerminalCaps& caps);
 // names Ctrl-C, cut at the last row if need be.
 std::vector<std::string> SmallTerminalNotice(int columns, int rows);
 
+// The 50-row mode on a terminal of fewer than 50 rows: model rows 0 and 1
+// (the intro's two text lines) keep a terminal row each, and the fire's rows
+// from 2 on are drawn two to a terminal row with half blocks, which takes
+// 26 terminal rows. A terminal of 25 rows, the size the game asks for,
+// gives up the fire's top pair, model rows 2 and 3: they are almost always
+// at the palette's dark end, while the bottom pair, the fuel where the
+// flames are born, is the hot base the eye looks at.
+constexpr int HalfBlockTextRows = 2;
+constexpr int HalfBlockTerminalRows = HalfBlockTextRows + (IntroRows - HalfBlockTextRows) / 2;  // 26
+// The model row (0-based) whose colour fills the upper half of a terminal
+// row (0-based) of that rendering on a terminal of terminalRows rows, the
+// next model row filling the lower half; -1 for a row that shows no fire
+// (the text rows, the rows below the fire on a taller terminal). On 25 rows
+// terminal rows 2..24 show model rows 4..49; on 26 and more, rows 2..25
+// show model rows 2..49.
+int HalfBlockUpperRow(int terminalRow, int terminalRows);
+
 // The colours of the PC's 16 text colours with the standard registers.
 extern const uint8_t PcColorRgb[16][3];
 // A 6-bit colour register component as 8 bits.
