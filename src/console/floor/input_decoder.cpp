@@ -140,6 +140,7 @@ struct ModifiedKey {
   uint8_t plain;
   Key shift, ctrl, alt;
 };
+// Extended, short enough for the tables below.
 constexpr Key E(uint8_t scan) { return Extended(scan); }
 constexpr ModifiedKey ModifiedKeys[] = {
     {ScanF1 + 0, E(ScanShiftF1 + 0), E(ScanCtrlF1 + 0), E(ScanAltF1 + 0)},
