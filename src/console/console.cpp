@@ -7,6 +7,7 @@
 #include <atomic>
 #include <ctime>
 
+#include "keys.h"
 #include "line_input.h"
 
 namespace snm {
@@ -142,6 +143,40 @@ void ResetConsole() {
   ResetKeyboard(console.keyboard);
   console.savedCursorShape = VisibleCursorShape;
   console.randomState = RandomSeed;
+}
+
+// --- Waiting for something other than a key ----------------------------------
+
+bool AwaitKeys(int ms) {
+  Console& console = Current();
+  PresentScreen(console);
+  std::deque<Key>& queue = console.keyboard.queue;
+  const size_t before = queue.size();
+  if (console.display) console.display->pollKeys(ms, queue);
+  for (size_t i = before; i < queue.size(); ++i)
+    if (queue[i] == Key{KeyCtrlC, 0}) return true;
+  return false;
+}
+
+void BreakProgram() { EndWithBreak(Current().keyboard); }
+
+KeptRow KeepRow(int row) {
+  const ScreenModel& screen = Current().screen;
+  KeptRow kept;
+  kept.row = row;
+  for (int c = 0; c < ScreenColumns; ++c) kept.cells[c] = screen.cells[row - 1][c];
+  kept.cursorX = screen.cursorX;
+  kept.cursorY = screen.cursorY;
+  kept.attr = screen.attr;
+  return kept;
+}
+
+void PutRowBack(const KeptRow& kept) {
+  ScreenModel& screen = Current().screen;
+  for (int c = 0; c < ScreenColumns; ++c) screen.cells[kept.row - 1][c] = kept.cells[c];
+  screen.cursorX = kept.cursorX;
+  screen.cursorY = kept.cursorY;
+  screen.attr = kept.attr;
 }
 
 // --- Screen output -------------------------------------------------------

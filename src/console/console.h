@@ -116,6 +116,27 @@ void NewLine();
 uint8_t ReadKey();
 std::string ReadLine(int maxLength);
 
+// --- Waiting for something other than a key ----------------------------------
+// Shows the screen and waits up to ms for keys without reading any: those
+// that arrive stay queued for the next read. True when a Ctrl-C (or
+// Ctrl-Break) was among them, for a wait that it ends.
+bool AwaitKeys(int ms);
+// Ends the program as Ctrl-C does without the program's handler: the queue
+// emptied, "^C" on the normal screen, exit code 255.
+[[noreturn]] void BreakProgram();
+
+// A row's cells with the cursor's place and the current attribute, kept
+// before a notice is written over the row and put back when it goes.
+struct KeptRow {
+  int row = 0;
+  Cell cells[ScreenColumns];
+  int cursorX = 1;
+  int cursorY = 1;
+  uint8_t attr = 7;
+};
+KeptRow KeepRow(int row);
+void PutRowBack(const KeptRow& kept);
+
 // --- Cursor -----------------------------------------------------------------
 void HideCursor();
 void ShowCursor();

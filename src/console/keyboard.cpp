@@ -17,6 +17,8 @@ namespace {
 
 }  // namespace
 
+void EndWithBreak(Keyboard& keyboard) { BreakExit(keyboard); }
+
 void ResetKeyboard(Keyboard& keyboard) {
   keyboard.queue.clear();
   keyboard.scanPending = false;

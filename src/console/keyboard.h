@@ -33,6 +33,10 @@ void ResetKeyboard(Keyboard& keyboard);
 // screen; the queue is dropped.
 void CheckBreak(Keyboard& keyboard);
 
+// That end itself, asked for by a wait that Ctrl-C ends: the queue dropped,
+// "^C", exit code 255.
+[[noreturn]] void EndWithBreak(Keyboard& keyboard);
+
 // A key can be taken without waiting: one is queued, or a scan code owed.
 inline bool KeyReady(const Keyboard& keyboard) { return keyboard.scanPending || !keyboard.queue.empty(); }
 // The next key whole (an extended key's 0 and scan code together; an owed

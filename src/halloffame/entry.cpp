@@ -120,15 +120,16 @@ bool recordHofEntry(HofFile& hof, int table, HofList list, const HofEntry& entry
   // Another game in the same folder may have written entries while this
   // player typed a name: the file is read again under the lock, so those
   // entries stay and this one is compared with them.
+  // The folder is searched for leftovers before the lock is taken, so that
+  // the lock is held for a few look-ups, one read and one write.
+  RemoveLeftoverTempFiles(HofFileName);
   FileLock lock;
-  if (!LockFile(lock, HofLockName, HofLockWaitMs))
-    RunError(ErrLockTimeout,
-             "cannot lock " + std::string(HofLockName) + ": another game holds the hall of fame");
+  takeFolderLock(lock, HofLockNotice);
   reloadHallOfFame(hof);
   const bool entered = hofEntryQualifies(hof.tables[table], list, entry.score);
   if (entered) {
     placeHofEntry(hof.tables[table], list, entry);
-    writeHallOfFame(hof);
+    writeHallOfFame(hof, Leftovers::RemovedBefore);
   }
   UnlockFile(lock);
   return entered;

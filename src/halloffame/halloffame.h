@@ -7,6 +7,7 @@
 #include <string>
 
 #include "files.h"
+#include "folder_lock.h"
 
 namespace snm {
 
@@ -17,11 +18,10 @@ constexpr int HofSlots = 20;
 constexpr int MaxNameLength = 15;
 constexpr int MaxDateLength = 8;
 inline const char* const HofFileName = "purity.hof";
-// Games that share the folder take turns at each write-back through a lock
-// on this file beside the hall of fame; a game waits this long at most for
-// its turn before it stops with ErrLockTimeout.
-inline const char* const HofLockName = "purity.hof.lock";
-constexpr int HofLockWaitMs = 5000;
+// Games that share the folder take turns at each write of the hall of fame
+// (its creation and every entry) through the folder's one lock, on this
+// file beside it; a game waits for its turn as long as it takes.
+inline const char* const HofLockName = FolderLockName;
 
 // --- Real6: the 6-byte floating point of the stored scores -----------------
 using Real6 = uint8_t[6];
@@ -57,10 +57,13 @@ void setHofDate(HofTable& table, int slot, const std::string& date);
 void setHofScore(HofTable& table, int slot, double score);
 
 // --- File operations ----------------------------------------------------------
-// Creates "purity.hof" with the blank content.
+// Creates "purity.hof" with the blank content, under the folder's lock and
+// only if it is still missing once the lock is held: a game that created it,
+// or entered a result, meanwhile keeps what it wrote.
 void createHallOfFame();
 // Opens "purity.hof" for reading and writing and reads the last whole record
-// into hof; the file stays open. An empty file reads as the blank content.
+// into hof, reached from the file's length; the file stays open. An empty
+// file reads as the blank content.
 void loadHallOfFame(RecordFile& file, HofFile& hof);
 // The same, closing the file again: every reader works from its copy, and
 // every write replaces the file whole.
@@ -91,7 +94,9 @@ std::string hofDateText(int year, int month, int day);
 void placeHofEntry(HofTable& table, HofList list, const HofEntry& entry);
 // Writes the whole HofFile as the file's only record, atomically: the file is
 // either the old or the new content, never a part.
-void writeHallOfFame(const HofFile& hof);
+// A caller that holds the folder's lock has removed the leftovers of
+// earlier writes before it took the lock.
+void writeHallOfFame(const HofFile& hof, Leftovers leftovers = Leftovers::RemovedFirst);
 // The place and the write of one entry in table `table` (1..6), as one step
 // that games sharing the folder take in turn: under the lock the file is
 // read again, the entry goes in only if it still beats the list's last slot

@@ -98,9 +98,15 @@ void setHofDate(HofTable& table, int slot, const std::string& date) {
 void setHofScore(HofTable& table, int slot, double score) { encodeReal6(score, table.scores[slot]); }
 
 void createHallOfFame() {
+  // The folder is searched before the lock is taken, so that the lock is
+  // held for one look-up and one write.
+  RemoveLeftoverTempFiles(HofFileName);
+  FileLock lock;
+  takeFolderLock(lock, HofLockNotice);
+  if (FindFile(HofFileName).found) return;
   HofFile hof;
   FillBlank(hof);
-  writeHallOfFame(hof);
+  writeHallOfFame(hof, Leftovers::RemovedBefore);
 }
 
 void loadHallOfFame(RecordFile& file, HofFile& hof) {
@@ -108,11 +114,8 @@ void loadHallOfFame(RecordFile& file, HofFile& hof) {
   // stops the program here rather than after a player has typed a name.
   OpenRecordFile(file, HofFileName, HofRecordSize);
   uint8_t bytes[HofRecordSize];
-  bool anyRecord = false;
-  while (!RecordsAtEnd(file)) {
-    ReadRecord(file, bytes);
-    anyRecord = true;
-  }
+  // A file of several records leaves the last, however many come before it.
+  const bool anyRecord = ReadLastRecord(file, bytes);
   // A file of zero bytes holds no record: it reads as the blank content, and
   // the next entry writes a whole file.
   if (anyRecord)
@@ -127,12 +130,12 @@ void readHallOfFame(HofFile& hof) {
   CloseRecordFile(file);
 }
 
-void writeHallOfFame(const HofFile& hof) {
+void writeHallOfFame(const HofFile& hof, Leftovers leftovers) {
   uint8_t bytes[HofRecordSize];
   hofToBytes(hof, bytes);
   // Through a temporary file renamed over the old one: a failed write leaves
   // the previous hall of fame whole and stops the program.
-  ReplaceFile(HofFileName, bytes, HofRecordSize);
+  ReplaceFile(HofFileName, bytes, HofRecordSize, leftovers);
 }
 
 }  // namespace snm

@@ -1,6 +1,7 @@
 #include "savegame.h"
 
 #include "files.h"
+#include "folder_lock.h"
 #include "linereader.h"
 
 namespace snm {
@@ -108,6 +109,23 @@ std::string problemOf(const SavedGame& g, int16_t testSize) {
   return "";
 }
 
+// Deletes the saved game that was loaded, and only that one: under the
+// folder's lock, which every save takes, and only while the file is still
+// the one that was read (the same file, unchanged, with the same record).
+// A save that another game has made since is kept for that game.
+void removeResumedGame(const std::string& name, const FileStamp& loaded,
+                       const SavedGameRecord& record) {
+  FileLock lock;
+  takeFolderLock(lock, SavedGameLockNotice);
+  if (!FindFile(name).found) return;
+  RecordFile file;
+  OpenRecordFile(file, name, SavedGameSize);
+  SavedGameRecord now{};
+  const bool same = StampOf(file) == loaded && ReadLastRecord(file, now.data()) && now == record;
+  CloseRecordFile(file);
+  if (same) DeleteFile(name);
+}
+
 [[noreturn]] void refuseResume(const std::string& name, const std::string& problem) {
   RunError(ErrDiskRead, "cannot resume " + name + ": " + problem);
 }
@@ -164,9 +182,16 @@ std::string decodeSavedGame(const SavedGameRecord& record, RunState& rs) {
 
 void saveGame(const RunState& rs) {
   const SavedGameRecord bytes = encodeSavedGame(rs);
+  const std::string name = savedGameName(rs.testSize);
+  // In turn with the other games of the folder, so that a game resuming
+  // this test removes the saved game it loaded and never this one. The
+  // folder is searched for leftovers before the lock is taken.
+  RemoveLeftoverTempFiles(name);
+  FileLock lock;
+  takeFolderLock(lock, SavedGameLockNotice);
   // The old saved game of this test is replaced only once the new one is
   // complete on disk.
-  ReplaceFile(savedGameName(rs.testSize), bytes.data(), bytes.size());
+  ReplaceFile(name, bytes.data(), bytes.size(), Leftovers::RemovedBefore);
 }
 
 void loadGame(RunState& rs) {
@@ -174,12 +199,9 @@ void loadGame(RunState& rs) {
   RecordFile file;
   OpenRecordFile(file, name, SavedGameSize);
   SavedGameRecord record{};
+  const FileStamp loaded = StampOf(file);
   // A file of several records leaves the last one.
-  bool haveRecord = false;
-  while (!RecordsAtEnd(file)) {
-    ReadRecord(file, record.data());
-    haveRecord = true;
-  }
+  const bool haveRecord = ReadLastRecord(file, record.data());
   CloseRecordFile(file);
 
   // A saved game that cannot be resumed stops the program and stays on disk:
@@ -207,7 +229,7 @@ void loadGame(RunState& rs) {
     }
     readTextLine(questionFile, skipped);
   }
-  DeleteFile(name);
+  removeResumedGame(name, loaded, record);
   rs = std::move(resumed);
 }
 

@@ -38,12 +38,14 @@ SavedGameRecord encodeSavedGame(const RunState& rs);
 std::string decodeSavedGame(const SavedGameRecord& record, RunState& rs);
 
 // --- The file steps ------------------------------------------------------
-// Writes the saved game of rs.testSize. A failure stops the program; the
-// previous saved game of the test is kept until the new one is complete.
+// Writes the saved game of rs.testSize, under the folder's lock. A failure
+// stops the program; the previous saved game of the test is kept until the
+// new one is complete.
 void saveGame(const RunState& rs);
 
-// Restores the saved game of rs.testSize into rs, deletes the saved file and
-// opens rs.questionFile positioned at the saved question. A saved game that
+// Restores the saved game of rs.testSize into rs, deletes the saved file (if
+// it is still the one that was read: a save another game made meanwhile is
+// kept) and opens rs.questionFile positioned at the saved question. A saved game that
 // is empty or whose record does not describe a test that can go on stops the
 // program with ErrDiskRead and a line naming the file and the fault; the
 // file stays on disk and rs is unchanged.

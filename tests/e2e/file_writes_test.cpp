@@ -101,6 +101,10 @@ TEST(FileWrites, ALinkAsTheLockFileStopsTheEntryWith5AndMakesNothing) {
   const fs::path outside = fs::temp_directory_path() / ("snm-e2e-outside-" + std::to_string(getpid()));
   fs::remove(outside);
   fs::create_symlink(outside, dir.file("purity.hof.lock"));
+  // A hall of fame already there (an empty one reads as blank), so that the
+  // title creates none: that creation takes the same lock and would stop
+  // first.
+  dir.write("purity.hof", "");
   Session s(InFolder(dir));
   ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
   const std::string hall = dir.read("purity.hof");

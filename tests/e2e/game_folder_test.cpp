@@ -125,7 +125,8 @@ TEST(GameFolder, ACurrentFolderWithAQuestionFileIsUsedAsItIs) {
   ASSERT_TRUE(s.waitForText(2, "Please select test to run:")) << s.screenText();
   EXPECT_EQ(s.rowText(7).substr(38, 10), "       Yes") << s.screenText();
   EXPECT_EQ(s.rowText(6).substr(38, 15), "    Not On Disk") << "nothing was copied in";
-  EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"pUR200.TES", "purity.hof"}));
+  EXPECT_EQ(Listing(dir.path()),
+            (std::vector<std::string>{"pUR200.TES", "purity.hof", "purity.hof.lock"}));
   EXPECT_EQ(Listing(s.home().path()), std::vector<std::string>{}) << "no folder under HOME";
 }
 

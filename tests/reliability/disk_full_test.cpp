@@ -74,9 +74,9 @@ TEST(ReliabilityDiskFull, AWriteThatDoesNotFitStopsWith101AndKeepsTheOldFile) {
     EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << c.what << ": one line, " << o.err;
     EXPECT_EQ(ReadBytes(folder.at(c.file)), old) << c.what << ": the previous file is kept";
     std::vector<std::string> expected = names;
-    // The lock file holds no bytes and is made on a full disk too.
-    if (c.steps[0].rfind("enter", 0) == 0 &&
-        std::find(names.begin(), names.end(), "purity.hof.lock") == names.end())
+    // Every write is made under the folder's lock, whose file holds no bytes
+    // and is made on a full disk too.
+    if (std::find(names.begin(), names.end(), "purity.hof.lock") == names.end())
       expected.push_back("purity.hof.lock");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(NamesIn(folder.path()), expected) << c.what << ": no temporary file is left";

@@ -1,7 +1,6 @@
-// A game whose turn at the hall of fame is taken by another waits for it; a
-// turn held past the wait stops the game with 152 and a clear message, and
-// the file keeps everything it held. The other game is played by this test
-// holding the lock.
+// A game whose turn at the hall of fame is taken by another waits for it, for
+// as long as the other holds it, and then writes; the file keeps everything
+// it held. The other game is played by this test holding the lock.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -66,7 +65,10 @@ TEST(ReliabilityLockWait, AGameWaitsForItsTurnAndThenWrites) {
   EXPECT_EQ(hofName(hof.tables[2], 11), "Ivy");
 }
 
-TEST(ReliabilityLockWait, ATurnHeldTooLongStopsWith152AndLosesNothing) {
+// A held lock always means a live writer (the kernel ends it with its
+// holder), however slow: a game that would have given up after five seconds
+// now waits, and its entry is written once the turn is free.
+TEST(ReliabilityLockWait, ATurnHeldLongerThanFiveSecondsIsWaitedForAndLosesNothing) {
   Folder folder;
   ASSERT_EQ(RunDriver({"title", "enter:70:Old"}, folder.path()).exitCode, 0);
   const std::string before = ReadBytes(folder.at(HofFileName));
@@ -74,16 +76,27 @@ TEST(ReliabilityLockWait, ATurnHeldTooLongStopsWith152AndLosesNothing) {
   ASSERT_TRUE(other.held());
 
   const double start = Now();
-  const Outcome o = RunDriver({"enter:55:Ivy"}, folder.path(), 30000);
-  const double waited = Now() - start;
-  std::cout << "[figure] lock held by another game: " << o.describe() << " after "
-            << std::to_string(waited).substr(0, 4) << " s (limit " << HofLockWaitMs / 1000
-            << " s), " << o.err;
-  EXPECT_EQ(o.exitCode, ErrLockTimeout) << o.describe();
-  EXPECT_EQ(
-      o.err,
-      "Runtime error 152: cannot lock purity.hof.lock: another game holds the hall of fame\n");
-  EXPECT_EQ(ReadBytes(folder.at(HofFileName)), before);
+  Process game = Start({DriverPath(), "enter:55:Ivy"}, folder.path());
+  // The other game's write takes six seconds (a slow disk's sync).
+  while (Now() - start < 6.0) {
+    ::usleep(100 * 1000);
+    ASSERT_EQ(ReadBytes(folder.at(HofFileName)), before)
+        << "nothing is written while the other holds the lock";
+  }
+  other.release();
+  const Outcome o = Finish(game, 20000);
+  std::cout << "[figure] lock held by another game for " << std::to_string(Now() - start).substr(0, 4)
+            << " s: " << o.describe() << "\n";
+  EXPECT_EQ(o.exitCode, 0) << o.describe() << " " << o.err;
+  EXPECT_EQ(o.out, "enter: 2 entries\n");
+  HofFile hof;
+  const std::string after = ReadBytes(folder.at(HofFileName));
+  ASSERT_EQ(after.size(), HofRecordSize);
+  hofFromBytes(reinterpret_cast<const uint8_t*>(after.data()), hof);
+  EXPECT_EQ(hofName(hof.tables[2], 1), "Old");
+  EXPECT_EQ(hofName(hof.tables[2], 2), "Ivy");
+  EXPECT_EQ(hofName(hof.tables[2], 11), "Ivy");
+  EXPECT_EQ(hofName(hof.tables[2], 12), "Old");
   EXPECT_EQ(NamesIn(folder.path()), (std::vector<std::string>{"purity.hof", "purity.hof.lock"}))
       << "no temporary file is left";
 }

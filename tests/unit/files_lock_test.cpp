@@ -36,7 +36,7 @@ bool FreeForOthers(const std::string& name) {
 TEST(ConsoleLock, ALockIsTakenHeldAndReleased) {
   ScopedTempDir dir;
   FileLock lock;
-  ASSERT_TRUE(LockFile(lock, "game.lock", 0));
+  ASSERT_TRUE(TryLockFile(lock, "game.lock"));
   EXPECT_GE(lock.fd, 0);
   EXPECT_EQ(FolderNames(), std::vector<std::string>{"game.lock"}) << "made when missing";
   EXPECT_EQ(ReadFileBytes("game.lock"), "");
@@ -48,21 +48,22 @@ TEST(ConsoleLock, ALockIsTakenHeldAndReleased) {
   EXPECT_EQ(FolderNames(), std::vector<std::string>{"game.lock"}) << "the lock file stays";
 }
 
-TEST(ConsoleLock, ALockHeldElsewhereIsWaitedForThenRefused) {
+TEST(ConsoleLock, ALockHeldElsewhereIsBusyUntilItsHolderLetsGo) {
   ScopedTempDir dir;
   WriteFileBytes("game.lock", "kept");
   int other = ::open("game.lock", O_RDONLY | O_CLOEXEC);
   ASSERT_GE(other, 0);
   ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
-  const int waits[] = {0, 1, 30};
-  for (int ms : waits) {
+  // Each try answers at once: the waiting, and what is shown meanwhile, are
+  // the caller's.
+  for (int attempt = 0; attempt < 3; ++attempt) {
     FileLock lock;
-    EXPECT_FALSE(LockFile(lock, "game.lock", ms)) << ms << " ms";
-    EXPECT_EQ(lock.fd, -1) << ms << " ms";
+    EXPECT_FALSE(TryLockFile(lock, "game.lock")) << "try " << attempt;
+    EXPECT_EQ(lock.fd, -1) << "try " << attempt;
   }
   ::close(other);
   FileLock lock;
-  EXPECT_TRUE(LockFile(lock, "game.lock", 0)) << "free again once the holder lets go";
+  EXPECT_TRUE(TryLockFile(lock, "game.lock")) << "free again once the holder lets go";
   EXPECT_EQ(ReadFileBytes("game.lock"), "kept") << "an existing lock file is only opened";
 }
 
@@ -70,7 +71,7 @@ TEST(ConsoleLock, AStopPassingThroughReleasesTheLock) {
   ScopedTempDir dir;
   try {
     FileLock lock;
-    ASSERT_TRUE(LockFile(lock, "game.lock", 0));
+    ASSERT_TRUE(TryLockFile(lock, "game.lock"));
     RunError(ErrDiskWrite, "cannot write x: disk full");
   } catch (const ProgramExit& e) {
     EXPECT_EQ(e.code, ErrDiskWrite);
@@ -82,7 +83,7 @@ TEST(ConsoleLock, TheLockFileIsFoundWhateverItsLetterCase) {
   ScopedTempDir dir;
   WriteFileBytes("GAME.LOCK", "");
   FileLock lock;
-  ASSERT_TRUE(LockFile(lock, "game.lock", 0));
+  ASSERT_TRUE(TryLockFile(lock, "game.lock"));
   EXPECT_EQ(FolderNames(), std::vector<std::string>{"GAME.LOCK"});
   EXPECT_FALSE(FreeForOthers("GAME.LOCK"));
 }
@@ -98,7 +99,7 @@ TEST(ConsoleLock, ALockFileThatCannotBeOpenedStopsTheProgram) {
   for (const Case& c : cases) {
     FileLock lock;
     try {
-      LockFile(lock, c.name, 0);
+      TryLockFile(lock, c.name);
       ADD_FAILURE() << c.name << ": no stop";
     } catch (const ProgramExit& e) {
       EXPECT_EQ(e.code, c.code) << c.name << ": " << e.message;
@@ -137,7 +138,7 @@ TEST(ConsoleLock, ALinkOrAnythingButAnOrdinaryFileInItsPlaceStopsWith5AndMakesNo
     c.plant(outside.string());
     const std::vector<std::string> before = FolderNames();
     FileLock lock;
-    const ProgramExit stop = StopOf([&] { LockFile(lock, "game.lock", 0); });
+    const ProgramExit stop = StopOf([&] { TryLockFile(lock, "game.lock"); });
     EXPECT_EQ(stop.code, ErrAccessDenied) << c.what;
     EXPECT_EQ(stop.message, "Runtime error 5: cannot lock game.lock: access denied (not an ordinary file)")
         << c.what;

@@ -58,7 +58,8 @@ TEST(HofFileLayout, ANewFileIsSixBlankTablesByteForByte) {
   std::string expected;
   for (int t = 1; t <= 6; ++t) expected += blank;
   EXPECT_EQ(ReadFileBytes("purity.hof"), expected);
-  EXPECT_EQ(FolderNames(), std::vector<std::string>{"purity.hof"});
+  EXPECT_EQ(FolderNames(), (std::vector<std::string>{"purity.hof", HofLockName}))
+      << "made under the folder's lock";
 }
 
 TEST(HofFileLayout, FieldsLieAtTheirOffsets) {

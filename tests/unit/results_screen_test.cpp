@@ -186,6 +186,7 @@ TEST_F(ResultsScreen, ABlankTableTakesAPurityBetweenTheEndsIntoBothLists) {
       {0, "xBob\r", "<BLANK>", "Bob"},
   };
   for (const Case& c : cases) {
+    std::filesystem::remove(HofFileName);  // created only where there is none
     createHallOfFame();
     resetRunState(rs);
     finishTest(100, {100}, {{100 - c.no}});
@@ -221,6 +222,7 @@ TEST_F(ResultsScreen, AScoreEqualToTheLastSlotDoesNotEnterThatList) {
       {500, 30, 30, 30, false, false},
   };
   for (const Case& c : cases) {
+    std::filesystem::remove(HofFileName);  // created only where there is none
     createHallOfFame();
     resetRunState(rs);
     int table = hofTableOf(c.testSize);
@@ -258,6 +260,7 @@ TEST_F(ResultsScreen, TheSecondPlayerIsComparedWithTheListHoldingTheFirst) {
        {"Bob", "P98", "P96", "Ann", "P94", "P92", "P90", "P88", "P86", "P84"}},
   };
   for (const Case& c : cases) {
+    std::filesystem::remove(HofFileName);  // created only where there is none
     createHallOfFame();
     resetRunState(rs);
     HofFile hof = ReadHallOfFame();
@@ -321,6 +324,7 @@ TEST_F(ResultsScreen, AResultThatAnotherGamePushedOutIsNotAskedForAName) {
        "O0", "Sam"},
   };
   for (const Case& c : cases) {
+    std::filesystem::remove(HofFileName);  // created only where there is none
     createHallOfFame();
     resetRunState(rs);
     display_.waits.clear();

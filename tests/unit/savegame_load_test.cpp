@@ -95,7 +95,8 @@ TEST_F(SavegameLoad, RestoresTheFieldsDeletesTheFileAndSkipsToTheSavedQuestion) 
   EXPECT_EQ(rs.yesCounts[1][2], 1);
   EXPECT_EQ(rs.sectionTitles[1], "One");
   EXPECT_EQ(rs.sectionTitles[2], "Two");
-  EXPECT_EQ(FolderNames(), std::vector<std::string>{"Pur200.tes"});
+  EXPECT_EQ(FolderNames(), (std::vector<std::string>{"Pur200.tes", "purity.hof.lock"}))
+      << "deleted under the folder's lock";
   std::string line;
   readTextLine(rs.questionFile, line);
   EXPECT_EQ(line, "Line 6") << "the saved question's line comes next";
@@ -232,7 +233,7 @@ TEST_F(SavegameLoad, TheFileIsFoundWhateverItsLetterCase) {
   std::filesystem::rename("Pur200.tes", "pur200.TES");
   load();
   EXPECT_EQ(rs.playerCount, 2);
-  EXPECT_EQ(FolderNames(), std::vector<std::string>{"pur200.TES"});
+  EXPECT_EQ(FolderNames(), (std::vector<std::string>{"pur200.TES", "purity.hof.lock"}));
 }
 
 // The record alone, without a file: what is encoded decodes back, with the

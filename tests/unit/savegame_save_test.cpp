@@ -67,7 +67,8 @@ TEST(SavegameFile, AtQuestion57EveryByteStandsWhereTheRecordPutsIt) {
   ScopedTempDir dir;
   const Question57 q;
   q.save();
-  EXPECT_EQ(FolderNames(), std::vector<std::string>{"Pur200.sav"});
+  EXPECT_EQ(FolderNames(), (std::vector<std::string>{"Pur200.sav", "purity.hof.lock"}))
+      << "written under the folder's lock";
   const std::string bytes = ReadFileBytes("Pur200.sav");
   ASSERT_EQ(bytes.size(), 11009u);
 
@@ -105,7 +106,7 @@ TEST(SavegameFile, ASecondSaveReplacesTheFirstUnderItsNameOnDisk) {
   std::filesystem::rename("Pur1000.sav", "PUR1000.SAV");
   q.yes[1][1] = 13;
   q.save(1000);
-  EXPECT_EQ(FolderNames(), std::vector<std::string>{"PUR1000.SAV"})
+  EXPECT_EQ(FolderNames(), (std::vector<std::string>{"PUR1000.SAV", "purity.hof.lock"}))
       << "one saved game per test, and no temporary file left";
   const std::string bytes = ReadFileBytes("PUR1000.SAV");
   ASSERT_EQ(bytes.size(), 11009u);
@@ -121,7 +122,7 @@ TEST(SavegameFile, ASavedGameThatCannotBeReplacedStopsWithCode5AndStays) {
   EXPECT_EQ(stop.code, 5);
   EXPECT_EQ(stop.message.rfind("Runtime error 5", 0), 0u) << stop.message;
   EXPECT_NE(stop.message.find("Pur400.sav"), std::string::npos) << stop.message;
-  EXPECT_EQ(FolderNames(), std::vector<std::string>{"Pur400.sav"});
+  EXPECT_EQ(FolderNames(), (std::vector<std::string>{"Pur400.sav", "purity.hof.lock"}));
   EXPECT_EQ(ReadFileBytes("Pur400.sav/keep"), "x");
 }
 

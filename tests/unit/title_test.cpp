@@ -86,7 +86,8 @@ TEST(TitleScreen, WithoutAHallOfFameItCreatesABlankOneAndShowsTheScreen) {
   ScopedTempDir dir;
   MemoryDisplay display;
   showTitleScreen();
-  EXPECT_EQ(FolderNames(), std::vector<std::string>{"purity.hof"});
+  EXPECT_EQ(FolderNames(), (std::vector<std::string>{"purity.hof", "purity.hof.lock"}))
+      << "made under the folder's lock";
   const std::string bytes = ReadFileBytes("purity.hof");
   ASSERT_EQ(bytes.size(), HofRecordSize);
   EXPECT_EQ(bytes.substr(0, 8), std::string("\x07<BLANK>"));

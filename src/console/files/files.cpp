@@ -131,6 +131,15 @@ void RunErrorFromErrno(int systemError, const std::string& action,
 FoundFile FindFile(const std::string& name) {
   FoundFile result;
   if (name.empty() || name.find('/') != std::string::npos) return result;
+  // An exact match wins, so a file under the very name needs no search of
+  // the folder: one look-up, however many files the folder holds.
+  struct stat exactSt;
+  if (::stat(name.c_str(), &exactSt) == 0 && S_ISREG(exactSt.st_mode)) {
+    result.found = true;
+    result.size = exactSt.st_size > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(exactSt.st_size);
+    result.nameOnDisk = name;
+    return result;
+  }
   DIR* dir = ::opendir(".");
   if (!dir) return result;
   std::string best;
@@ -250,18 +259,49 @@ void CreateRecordFile(RecordFile& file, const std::string& name, size_t recordSi
   file.written = true;  // truncated, a change even before its first record
 }
 
+namespace {
+
+[[noreturn]] void ShortRecord(const RecordFile& file) {
+  RunError(ErrDiskRead, "cannot read " + file.name + ": the file ends inside a record of " +
+                            std::to_string(file.recordSize) + " bytes");
+}
+
+}  // namespace
+
 void ReadRecord(RecordFile& file, void* record) {
   ssize_t n = ReadFully(file.fd, record, file.recordSize);
   if (n < 0) RunErrorFromErrno(errno, "read", file.name);
-  if (static_cast<size_t>(n) != file.recordSize)
-    RunError(ErrDiskRead, "cannot read " + file.name + ": the file ends inside a record of " +
-                              std::to_string(file.recordSize) + " bytes");
+  if (static_cast<size_t>(n) != file.recordSize) ShortRecord(file);
 }
 
 void WriteRecord(RecordFile& file, const void* record) {
   int e = WriteFully(file.fd, record, file.recordSize);
   if (e != 0) WriteFailed(e, file.name);
   file.written = true;
+}
+
+FileStamp StampOf(const RecordFile& file) {
+  struct stat st;
+  if (::fstat(file.fd, &st) != 0) RunErrorFromErrno(errno, "read", file.name);
+  FileStamp stamp;
+  stamp.device = st.st_dev;
+  stamp.inode = st.st_ino;
+  stamp.size = static_cast<unsigned long long>(st.st_size);
+  stamp.changedNs = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  stamp.modifiedNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return stamp;
+}
+
+bool ReadLastRecord(RecordFile& file, void* record) {
+  struct stat st;
+  if (::fstat(file.fd, &st) != 0) RunErrorFromErrno(errno, "read", file.name);
+  const auto length = static_cast<unsigned long long>(st.st_size);
+  if (length == 0) return false;
+  if (length % file.recordSize != 0) ShortRecord(file);
+  if (::lseek(file.fd, static_cast<off_t>(length - file.recordSize), SEEK_SET) < 0)
+    RunErrorFromErrno(errno, "read", file.name);
+  ReadRecord(file, record);
+  return true;
 }
 
 bool RecordsAtEnd(RecordFile& file) {
@@ -359,22 +399,35 @@ bool WriterMayBeRunning(long pid, const struct stat& st, time_t bootTime) {
   return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
-// Removes the temporary files of `target` that no running writer will
-// rename. Only ordinary files go: anything else under such a name was not
-// made by a write and is left for ReplaceFile to refuse.
-void RemoveStaleTempFiles(const std::string& target) {
-  DIR* dir = ::opendir(".");
-  if (!dir) return;
-  const time_t bootTime = BootTime();
-  while (dirent* entry = ::readdir(dir)) {
-    const long pid = WriterOfTempName(target, entry->d_name);
-    if (pid == 0) continue;
-    struct stat st;
-    if (::lstat(entry->d_name, &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (WriterMayBeRunning(pid, st, bootTime)) continue;
-    ::unlink(entry->d_name);  // another game may have removed it first
+// Whether the name still stands for the open file: a file replaced or
+// removed under the name since it was opened is another's.
+bool NameIsStill(const char* name, int fd) {
+  struct stat byName, byFd;
+  return ::lstat(name, &byName) == 0 && ::fstat(fd, &byFd) == 0 && byName.st_dev == byFd.st_dev &&
+         byName.st_ino == byFd.st_ino;
+}
+
+// Removes one leftover unless a writer holds its lock: the lock is taken
+// first, and the name removed only while it still stands for the file that
+// was locked, so a file renamed away by its writer meanwhile, and a new one
+// made under the same name, are left alone. Where the system has no locks
+// (or the file cannot be opened to lock it) the process id's word stands.
+void RemoveLeftover(const char* name) {
+  const int fd = ::open(name, O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == EACCES) ::unlink(name);
+    return;
   }
-  ::closedir(dir);
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    int rc;
+    do {
+      rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if ((rc == 0 || errno != EWOULDBLOCK) && NameIsStill(name, fd))
+      ::unlink(name);  // another game may have removed it first
+  }
+  ::close(fd);
 }
 
 [[noreturn]] void NotAnOrdinaryFile(const std::string& action, const std::string& name) {
@@ -383,13 +436,31 @@ void RemoveStaleTempFiles(const std::string& target) {
 
 }  // namespace
 
+void RemoveLeftoverTempFiles(const std::string& name) {
+  const std::string target = ResolveName(name);
+  DIR* dir = ::opendir(".");
+  if (!dir) return;
+  const time_t bootTime = BootTime();
+  // Only ordinary files go: anything else under such a name was not made by
+  // a write and is left for ReplaceFile to refuse.
+  while (dirent* entry = ::readdir(dir)) {
+    const long pid = WriterOfTempName(target, entry->d_name);
+    if (pid == 0) continue;
+    struct stat st;
+    if (::lstat(entry->d_name, &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (WriterMayBeRunning(pid, st, bootTime)) continue;
+    RemoveLeftover(entry->d_name);
+  }
+  ::closedir(dir);
+}
+
 void RemoveFileBeingWritten() {
   if (!g_tempPathSet) return;
   ::unlink(g_tempPath);
   g_tempPathSet = 0;
 }
 
-void ReplaceFile(const std::string& name, const void* data, size_t size) {
+void ReplaceFile(const std::string& name, const void* data, size_t size, Leftovers leftovers) {
   std::string target = ResolveName(name);
   mode_t mode = 0644;
   struct stat st;
@@ -408,7 +479,7 @@ void ReplaceFile(const std::string& name, const void* data, size_t size) {
     RunErrorFromErrno(errno, "write", name);
   }
 
-  RemoveStaleTempFiles(target);
+  if (leftovers == Leftovers::RemovedFirst) RemoveLeftoverTempFiles(target);
 
   std::string temp;
   int fd = -1;
@@ -420,7 +491,21 @@ void ReplaceFile(const std::string& name, const void* data, size_t size) {
     NoteFileBeingWritten(temp);
     // Never through a link: O_EXCL refuses any name that exists.
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd >= 0) break;
+    if (fd >= 0) {
+      // Locked at once, and still under its name once locked: a game that
+      // took the file for a leftover in the moment between has the lock or
+      // has removed it, and the next number is tried. A system without
+      // locks writes unlocked, as before.
+      int rc;
+      do {
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+      } while (rc != 0 && errno == EINTR);
+      if ((rc == 0 || errno != EWOULDBLOCK) && NameIsStill(temp.c_str(), fd)) break;
+      ::close(fd);
+      fd = -1;
+      ForgetFileBeingWritten();
+      continue;
+    }
     const int e = errno;
     ForgetFileBeingWritten();
     if (e != EEXIST) RunErrorFromErrno(e, "write", name);
@@ -433,12 +518,17 @@ void ReplaceFile(const std::string& name, const void* data, size_t size) {
   if (fd < 0) RunErrorFromErrno(EEXIST, "write", name);
   ::fchmod(fd, mode);
 
+  // The lock lives on the open file, which a second descriptor keeps open
+  // past the close that reports the write's last error, until the file has
+  // its name.
+  const int lockFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   int e = WriteFully(fd, data, size);
   if (e == 0 && ::fsync(fd) != 0) e = errno;
   if (::close(fd) != 0 && e == 0) e = errno;
   if (e == 0 && ::rename(temp.c_str(), target.c_str()) != 0) e = errno;
+  if (e != 0) ::unlink(temp.c_str());
+  if (lockFd >= 0) ::close(lockFd);
   if (e != 0) {
-    ::unlink(temp.c_str());
     ForgetFileBeingWritten();
     WriteFailed(e, name);
   }
@@ -454,30 +544,10 @@ void ReplaceFile(const std::string& name, const void* data, size_t size) {
 
 // --- Locks ---------------------------------------------------------------------
 
-namespace {
-
-// How often a lock held by another program is tried again: a hall-of-fame
-// write holds it for a few milliseconds.
-constexpr int LockPollMs = 5;
-
-long long MonotonicMs() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-void SleepMs(int ms) {
-  timespec pause{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
-  while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
-  }
-}
-
-}  // namespace
-
 FileLock::~FileLock() { UnlockFile(*this); }
 
-bool LockFile(FileLock& lock, const std::string& name, int timeoutMs) {
-  UnlockFile(lock);
+bool TryLockFile(FileLock& lock, const std::string& name) {
+  if (lock.fd >= 0) return true;
   lock.name = name;
   // Opened for reading only: the lock needs no more, so a lock file made by
   // another user serves everyone who can read it. Without blocking, so that
@@ -500,7 +570,6 @@ bool LockFile(FileLock& lock, const std::string& name, int timeoutMs) {
     ::close(fd);
     NotAnOrdinaryFile("lock", name);
   }
-  const long long deadline = MonotonicMs() + (timeoutMs > 0 ? timeoutMs : 0);
   for (;;) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
       lock.fd = fd;
@@ -508,16 +577,11 @@ bool LockFile(FileLock& lock, const std::string& name, int timeoutMs) {
     }
     const int e = errno;
     if (e == EINTR) continue;
-    if (e != EWOULDBLOCK) {
-      ::close(fd);
-      RunErrorFromErrno(e, "lock", name);
-    }
-    const long long left = deadline - MonotonicMs();
-    if (left <= 0) {
-      ::close(fd);
-      return false;
-    }
-    SleepMs(static_cast<int>(left < LockPollMs ? left : LockPollMs));
+    ::close(fd);
+    if (e == EWOULDBLOCK) return false;
+    if (e == ENOLCK || e == EOPNOTSUPP || e == ENOSYS)
+      RunError(ErrLockRefused, "cannot lock " + name + ": " + ReasonOf(e));
+    RunErrorFromErrno(e, "lock", name);
   }
 }
 

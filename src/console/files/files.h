@@ -5,9 +5,9 @@
 // Numbers: 2 file not found, 3 path not found, 4 too many open files,
 // 5 access denied (also a read-only file system or a directory in the
 // file's place), 100 a read shorter than a whole record (or a read error),
-// 101 a write that cannot store the whole record (a full disk included),
-// 152 a lock on the hall of fame that could not be had, 162 any other
-// system error.
+// 101 a write that cannot store the whole record (a full disk included, and
+// a file larger than the process may write), 152 a lock that the system
+// refuses (a file system without locks), 162 any other system error.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +22,7 @@ constexpr int ErrTooManyOpenFiles = 4;
 constexpr int ErrAccessDenied = 5;
 constexpr int ErrDiskRead = 100;
 constexpr int ErrDiskWrite = 101;
-constexpr int ErrLockTimeout = 152;
+constexpr int ErrLockRefused = 152;
 constexpr int ErrOther = 162;
 
 // The number a system error (errno) is reported with.
@@ -86,6 +86,15 @@ struct RecordFile {
   bool written = false;  // a record was written since the file was opened
 };
 
+// What tells one version of a file from another: the file itself (device
+// and inode: a replacement is a new file) and its last change.
+struct FileStamp {
+  unsigned long long device = 0, inode = 0, size = 0;
+  long long changedNs = 0, modifiedNs = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+FileStamp StampOf(const RecordFile& file);
+
 // Opens an existing file for reading and writing at its first record.
 void OpenRecordFile(RecordFile& file, const std::string& name,
                     size_t recordSize);
@@ -97,6 +106,11 @@ void ReadRecord(RecordFile& file, void* record);
 // Writes one record at the current position; a short write stops with 101.
 // A file written to counts as changed once it is closed (FolderStorage::fileChanged).
 void WriteRecord(RecordFile& file, const void* record);
+// Reads the file's last whole record, reached from the file's length without
+// reading those before it, and leaves the position at the end: false for an
+// empty file. A length that is not a whole number of records stops with 100,
+// as reading the records one by one would at the partial one.
+bool ReadLastRecord(RecordFile& file, void* record);
 // True when the current position is at or past the file's last byte.
 bool RecordsAtEnd(RecordFile& file);
 void CloseRecordFile(RecordFile& file);
@@ -104,15 +118,28 @@ void CloseRecordFile(RecordFile& file);
 // Replaces the file's whole content so that the file is always either the
 // whole old or the whole new content: the bytes go to a temporary file in the
 // same folder (created exclusively, with the old file's permission bits),
-// which is synced, closed and renamed over the name. An existing file that
+// which is synced and renamed over the name. The writer holds the kernel's
+// lock on its temporary file from before the file can be seen until after
+// the rename, so no other game takes it for a leftover. An existing file that
 // cannot be opened for writing stops with 5 first, since a rename would
 // ignore its own permission. A failure removes the temporary file, leaves the
 // old file as it was and stops the program. A link or anything but an
 // ordinary file where the temporary file would go stops with 5 and nothing is
-// made. Temporary files of the same name that a game which has died in the
-// middle of a write left behind (killed outright, or the power lost) are
-// removed first; those of a writer still running are left alone.
-void ReplaceFile(const std::string& name, const void* data, size_t size);
+// made. Unless the caller has just done so (RemoveLeftoverTempFiles, before
+// it took a lock under which it writes), the leftovers of the name are
+// removed first.
+enum class Leftovers { RemovedFirst, RemovedBefore };
+void ReplaceFile(const std::string& name, const void* data, size_t size,
+                 Leftovers leftovers = Leftovers::RemovedFirst);
+
+// Removes the temporary files of the name (in any letter case) that a game
+// which died in the middle of a write left behind (killed outright, or the
+// power lost): only those whose lock nobody holds and whose writer, by its
+// process id, no longer runs (or ran before the system last started). A
+// process id alone is no proof: a writer in another container or on another
+// machine has an id that means nothing here, but holds its lock. One search
+// of the folder.
+void RemoveLeftoverTempFiles(const std::string& name);
 
 // For a signal handler that ends the program: removes the temporary file of
 // a ReplaceFile under way, if there is one. Async-signal-safe.
@@ -122,7 +149,8 @@ void RemoveFileBeingWritten();
 // respects: the kernel's lock (flock) on a lock file of its own. The lock
 // file is only ever opened, never replaced, so the lock holds across the
 // rename of the file it guards. The kernel ends the lock when its holder
-// closes it or ends, however it ends, so no lock outlives its game.
+// closes it or ends, however it ends, so no lock outlives its game: a lock
+// held by another program always means a writer still at work.
 struct FileLock {
   int fd = -1;  // open and locked while held
   std::string name;
@@ -133,13 +161,16 @@ struct FileLock {
   ~FileLock();
 };
 
-// Opens the lock file (created when missing) and takes the lock, trying
-// again every few milliseconds for at most timeoutMs. Returns false when
-// another program held the lock all that time. A lock file that cannot be
-// opened stops the program like any other file ("cannot lock ..."); so does
-// a link or anything but an ordinary file in its place (5), and nothing is
-// made: a link is never followed to create a file somewhere else.
-bool LockFile(FileLock& lock, const std::string& name, int timeoutMs);
+// Opens the lock file (created when missing) and tries the lock once,
+// without waiting: true when it is now held, false when another program
+// holds it. The waiting is the caller's, which draws what it likes
+// meanwhile; these services draw nothing. A lock the system refuses (no
+// locks on that file system) stops the program with 152. A lock file that
+// cannot be opened stops the program like any other file ("cannot lock
+// ..."); so does a link or anything but an ordinary file in its place (5),
+// and nothing is made: a link is never followed to create a file somewhere
+// else.
+bool TryLockFile(FileLock& lock, const std::string& name);
 // Releases the lock; nothing happens when none is held.
 void UnlockFile(FileLock& lock);
 

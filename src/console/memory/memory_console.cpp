@@ -1,6 +1,8 @@
 #include "memory_console.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace snm {
@@ -48,6 +50,14 @@ bool MemoryDisplay::pollKeys(int timeoutMs, std::deque<Key>& queue) {
   }
   if (script_.empty()) {
     if (timeoutMs == 0) return false;
+    if (timeoutMs > 0) {
+      // Real time passes, as another process may be what is waited for.
+      if (whileWaiting)
+        whileWaiting(timeoutMs);
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+      return false;
+    }
     throw ScriptExhausted{};
   }
   queue.push_back(script_.front());

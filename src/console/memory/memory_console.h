@@ -7,6 +7,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,10 @@ class MemoryDisplay : public ConsoleOutput, public ConsoleInput, public FolderSt
   // that many frames before it sees a scripted key).
   void holdKeysForPolls(int polls) { heldPolls_ = polls; }
   size_t keysLeft() const { return script_.size(); }
+  // Called, with the time asked for, by a wait with a time limit that finds
+  // the script empty (a wait for another game's lock); the wait then ends
+  // without a key. Without it such a wait sleeps the time asked for.
+  std::function<void(int timeoutMs)> whileWaiting;
   // Drops the keys not read yet, typed for a prompt that was not shown.
   void dropKeys() { script_.clear(); }
 
