@@ -10,6 +10,7 @@
 #include "files.h"
 #include "halloffame.h"
 #include "hof_test_support.h"
+#include "memory_console.h"
 #include "test_support.h"
 
 namespace snm {
@@ -60,6 +61,38 @@ TEST(HofFileLayout, ANewFileIsSixBlankTablesByteForByte) {
   EXPECT_EQ(ReadFileBytes("purity.hof"), expected);
   EXPECT_EQ(FolderNames(), (std::vector<std::string>{"purity.hof", HofLockName}))
       << "made under the folder's lock";
+}
+
+// The title looks for the file and creates it when it finds none; another
+// game may create it, and enter a result, in between. The creation is made
+// under the folder's lock and only while the file is still missing, so what
+// the other game wrote stays.
+TEST(HofFileLayout, ACreationKeepsAHallOfFameAnotherGameMadeMeanwhile) {
+  struct Case {
+    const char* when;
+    bool whileWaiting;  // the other game writes while holding the lock
+  };
+  const Case cases[] = {{"before the creation", false}, {"while the creation waits for the lock", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.when);
+    ScopedTempDir dir;
+    MemoryDisplay display;
+    const std::string others = MarkedRecord("Other");
+    testing::OtherGamesLock other(HofLockName);
+    ASSERT_TRUE(other.held());
+    if (!c.whileWaiting) {
+      WriteFileBytes(HofFileName, others);
+      other.release();
+    }
+    display.whileWaiting = [&](int) {
+      if (!other.held()) return;
+      WriteFileBytes(HofFileName, others);
+      other.release();
+    };
+    createHallOfFame();
+    EXPECT_EQ(ReadFileBytes(HofFileName), others);
+    EXPECT_FALSE(other.held()) << "the other game had its turn first";
+  }
 }
 
 TEST(HofFileLayout, FieldsLieAtTheirOffsets) {

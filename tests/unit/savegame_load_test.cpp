@@ -228,6 +228,29 @@ TEST_F(SavegameLoad, ASavedGameThatCannotBeOpenedStopsWithCode5) {
   EXPECT_TRUE(std::filesystem::is_directory("Pur200.sav"));
 }
 
+// Another game saves the same test while this one resumes it: the save it
+// was told succeeded is kept. The removal waits for the folder's lock, which
+// every save takes, and removes only the saved game that was loaded.
+TEST_F(SavegameLoad, ASaveAnotherGameMadeWhileThisOneResumedIsKept) {
+  std::string othersSave = validRecord();
+  putInt16(othersSave, 2, 3);  // saved at question 4 instead
+  WriteFileBytes("Pur200.sav", validRecord());
+  testing::OtherGamesLock other("purity.hof.lock");
+  ASSERT_TRUE(other.held());
+  display.whileWaiting = [&](int) {
+    if (!other.held()) return;
+    // The other game's save, under the lock it holds: a new file renamed
+    // over the old one.
+    ReplaceFile("Pur200.sav", othersSave.data(), othersSave.size());
+    other.release();
+  };
+  const ProgramExit stop = StopOf([&] { load(); });
+  EXPECT_EQ(stop.code, 0) << stop.message;
+  EXPECT_EQ(rs.questionNo, 4) << "this game goes on with what it loaded";
+  EXPECT_FALSE(other.held()) << "the removal waited for the other game's turn";
+  EXPECT_TRUE(ReadFileBytes("Pur200.sav") == othersSave) << "the other game's save stays";
+}
+
 TEST_F(SavegameLoad, TheFileIsFoundWhateverItsLetterCase) {
   WriteFileBytes("PUR200.SAV", validRecord());
   std::filesystem::rename("Pur200.tes", "pur200.TES");

@@ -1,0 +1,76 @@
+// The wait for another game's turn at the folder's lock, through the real
+// program: the title's creation of the hall of fame waits for as long as the
+// other game holds the lock, says so on the bottom row in light grey after a
+// moment and erases it when the wait ends; a key typed meanwhile is the
+// game's, and Ctrl-C there ends the game with 255. The other game is played
+// by this test holding the lock.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "harness.h"
+
+namespace e2e {
+namespace {
+
+constexpr const char* Notice = "Waiting for another game to finish writing the hall of fame ...";
+
+class OtherGamesLock {
+ public:
+  explicit OtherGamesLock(const std::string& path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) release();
+  }
+  ~OtherGamesLock() { release(); }
+  bool held() const { return fd_ >= 0; }
+  void release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+TEST(FolderLock, TheTitleWaitsForAnotherGamesTurnWithANoticeAndKeepsTheKeys) {
+  TempDir dir;
+  if (!dir.copyQuestionFile("Pur100M.tes")) GTEST_SKIP() << "no question files";
+  OtherGamesLock other(dir.file("purity.hof.lock"));
+  ASSERT_TRUE(other.held());
+  Session s(InFolder(dir));
+  ASSERT_TRUE(s.waitForText(25, Notice)) << s.screenText();
+  for (int column : {1, 40, 63}) EXPECT_EQ(PcForeground(s.cell(column, 25)), 7) << column;
+  // Longer than the five seconds after which the game once gave up.
+  s.send(keys::Enter);
+  s.pump(5500);
+  ASSERT_TRUE(s.running()) << s.screenText();
+  EXPECT_EQ(s.rowText(25).substr(0, 63), Notice);
+  EXPECT_FALSE(dir.exists("purity.hof")) << "nothing is written in the other game's turn";
+
+  other.release();
+  ASSERT_TRUE(s.waitForText(2, "Please select test to run:")) << s.screenText();
+  EXPECT_EQ(s.rowText(25).find("Waiting"), std::string::npos) << "the notice has gone";
+  EXPECT_EQ(dir.read("purity.hof").size(), 3720u);
+}
+
+TEST(FolderLock, CtrlCWhileWaitingEndsTheGameWith255) {
+  TempDir dir;
+  if (!dir.copyQuestionFile("Pur100M.tes")) GTEST_SKIP() << "no question files";
+  OtherGamesLock other(dir.file("purity.hof.lock"));
+  ASSERT_TRUE(other.held());
+  Session s(InFolder(dir));
+  ASSERT_TRUE(s.waitForText(25, Notice)) << s.screenText();
+  s.send(keys::CtrlC);
+  const int status = s.waitExit();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 255);
+  EXPECT_TRUE(OnTheNormalScreen(s, "^C"));
+  EXPECT_FALSE(dir.exists("purity.hof"));
+}
+
+}  // namespace
+}  // namespace e2e
