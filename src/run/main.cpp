@@ -50,7 +50,7 @@ int PrintHelp() {
       "terminal; 255 for Ctrl-C at the exit screen; otherwise the number of the\n"
       "run-time error: 2 file not found, 3 path not found, 4 too many open files,\n"
       "5 access denied, 13 a section of more than 255 questions, 100 a damaged\n"
-      "file, 101 disk full, 152 hall of fame locked, 162 any other system error.\n",
+      "file, 101 disk full, 152 a lock the system refuses, 162 any other system error.\n",
       now.c_str());
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
