@@ -1,6 +1,7 @@
 // The program's entry: the game folder is chosen, the terminal is set up,
 // the game runs, and the terminal is restored on every way out before a
 // message or an exit code.
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -8,6 +9,7 @@
 #include "console.h"
 #include "folder.h"
 #include "mainloop.h"
+#include "printable.h"
 #include "terminal.h"
 
 #ifndef SNM_VERSION
@@ -16,19 +18,10 @@
 
 namespace {
 
-// A path as plain text: a folder name may hold any byte, and none of them
-// may reach the terminal as a control code.
-std::string Printable(const std::string& text) {
-  std::string shown = text;
-  for (char& c : shown)
-    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
-  return shown;
-}
-
 int PrintHelp() {
   const snm::GameFolder folder = snm::ChooseGameFolder();
   const std::string now = folder.path.empty() ? "none: no home folder is known"
-                                              : Printable(folder.path);
+                                              : snm::PrintableText(folder.path);
   std::printf(
       "Usage: sinometer [/notitle]\n"
       "       sinometer --help | --version\n"
@@ -75,10 +68,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "sinometer: a terminal of type \"dumb\" cannot show the game's screen\n");
     return 1;
   }
+  // A write past the process's file size limit (`ulimit -f`) fails with
+  // EFBIG, reported as a full disk is, instead of ending the game: the old
+  // file is kept and the error line says what happened. From the start, so
+  // that the copies of the question files are covered too.
+  std::signal(SIGXFSZ, SIG_IGN);
   try {
     EnterGameFolder();
   } catch (const ProgramExit& e) {
-    std::fprintf(stderr, "%s\n", Printable(e.message).c_str());
+    std::fprintf(stderr, "%s\n", PrintableText(e.message).c_str());
     return e.code;
   }
   int code = 0;
@@ -107,6 +105,6 @@ int main(int argc, char** argv) {
     terminal.restore();
     UseConsole(nullptr);
   }
-  if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
+  if (!message.empty()) std::fprintf(stderr, "%s\n", PrintableText(message).c_str());
   return code;
 }

@@ -1,6 +1,7 @@
 // Which folder the real program keeps its files in, decided once at start,
 // and the two arguments that need no terminal: --help and --version.
 #include <fcntl.h>
+#include <pwd.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -199,6 +200,52 @@ TEST(GameFolder, AFolderThatCannotBeCreatedStopsWithTheRuntimeError) {
   }
 }
 
+// The start's error lines name the folder as text too: a C1 control in its
+// name reaches the terminal escaped, never as the control.
+TEST(GameFolder, TheStartsErrorShowsTheFolderNameEscaped) {
+  TempDir empty, data;
+  const fs::path dataHome = fs::path(data.path()) / "in\xc2\x9b" "2Jthe way";
+  std::ofstream(dataHome) << "a file where a folder has to go";
+  SessionOptions o;
+  o.dir = empty.path();
+  o.args = {"/notitle"};
+  o.env["XDG_DATA_HOME"] = dataHome.string();
+  Session s(o);
+  const int status = s.waitExit();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+  EXPECT_EQ(s.raw(), "Runtime error 3: cannot create " + data.path() +
+                         "/in\\x9b2Jthe way/sinometer: path not found\r\n");
+}
+
+// A name in the player's folder that is there as any kind of entry (a link
+// that leads nowhere, a folder) is the player's: it is left as it is, as a
+// file already there is, and no copy of the question file replaces it.
+TEST(GameFolder, ADanglingLinkOrAnyEntryUnderAQuestionFilesNameIsLeftAlone) {
+  const StagedInstall install;
+  TempDir empty, data;
+  const fs::path folder = fs::path(data.path()) / "sinometer";
+  fs::create_directories(folder);
+  fs::create_symlink(fs::path(data.path()) / "nowhere", folder / "Pur200.tes");
+  fs::create_symlink(fs::path(data.path()) / "nowhere", folder / "PUR400.TES");
+  fs::create_directory(folder / "Pur500.tes");
+  SessionOptions o;
+  o.program = install.program();
+  o.dir = empty.path();
+  o.args = {"/notitle"};
+  o.env["XDG_DATA_HOME"] = data.path();
+  Session s(o);
+  ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
+  EXPECT_TRUE(fs::is_symlink(folder / "Pur200.tes"));
+  EXPECT_EQ(fs::read_symlink(folder / "Pur200.tes"), fs::path(data.path()) / "nowhere");
+  EXPECT_TRUE(fs::is_symlink(folder / "PUR400.TES"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "Pur400.tes"))) << "no copy beside it";
+  EXPECT_TRUE(fs::is_directory(folder / "Pur500.tes"));
+  EXPECT_FALSE(fs::exists(fs::path(data.path()) / "nowhere")) << "no file made through the link";
+  EXPECT_EQ(ReadAll(folder / "Pur1000.tes"), ReadAll(install.questions() / "Pur1000.tes"))
+      << "what is missing is still copied";
+}
+
 // The program with pipes for its input and output: no terminal at all.
 struct Plain {
   int status = -1;
@@ -239,6 +286,25 @@ Plain RunWithoutTerminal(const std::vector<std::string>& args, const std::map<st
   return result;
 }
 
+// A HOME that is not an absolute path names no home: like a relative
+// XDG_DATA_HOME it is ignored, and the home comes from the password
+// database, so nothing is made under the folder the game was started in.
+TEST(GameFolder, ARelativeHomeIsIgnoredForTheUsersHomeFromThePasswordDatabase) {
+  const passwd* entry = getpwuid(getuid());
+  ASSERT_NE(entry, nullptr);
+  ASSERT_EQ(entry->pw_dir[0], '/');
+  for (const char* home : {"relhome", "./relhome", "relhome/"}) {
+    SCOPED_TRACE(home);
+    const Plain help = RunWithoutTerminal({"--help"}, {{"HOME", home}});
+    EXPECT_EQ(WEXITSTATUS(help.status), 0);
+    EXPECT_NE(help.out.find("This run would use: " +
+                            (fs::path(entry->pw_dir) / ".local/share/sinometer").lexically_normal().string() +
+                            "\n"),
+              std::string::npos)
+        << help.out;
+  }
+}
+
 TEST(ProgramArguments, VersionAndHelpNeedNoTerminal) {
   TempDir data;
   const std::string folder = data.path() + "/sinometer";
@@ -266,14 +332,39 @@ TEST(ProgramArguments, VersionAndHelpNeedNoTerminal) {
   }
 }
 
-// A folder name is shown as text: no byte of it reaches the terminal as a
-// control code.
-TEST(ProgramArguments, HelpShowsAFolderNameWithoutItsControlBytes) {
-  const Plain help = RunWithoutTerminal({"--help"}, {{"XDG_DATA_HOME", "/tmp/a\x1b[2Jb\x07"}});
-  EXPECT_EQ(WEXITSTATUS(help.status), 0);
-  EXPECT_EQ(help.out.find('\x1b'), std::string::npos);
-  EXPECT_EQ(help.out.find('\x07'), std::string::npos);
-  EXPECT_NE(help.out.find("This run would use: /tmp/a?[2Jb?/sinometer\n"), std::string::npos) << help.out;
+// A folder name is shown as text: decoded as UTF-8, its characters stay as
+// they are, and no control (C0 or C1) nor any byte of no valid character
+// reaches the terminal: each shows escaped.
+TEST(ProgramArguments, HelpShowsAFolderNameWithItsControlsEscaped) {
+  struct Case {
+    const char* what;
+    const char* dataHome;
+    const char* shown;  // the game folder as the help shows it
+  };
+  const Case cases[] = {
+      {"C0 controls", "/tmp/a\x1b[2Jb\x07", "/tmp/a\\x1b[2Jb\\x07/sinometer"},
+      {"a C1 control (CSI, the bytes C2 9B)", "/tmp/c\xc2\x9b" "2Jd", "/tmp/c\\x9b" "2Jd/sinometer"},
+      {"DEL", "/tmp/e\x7f", "/tmp/e\\x7f/sinometer"},
+      {"a lone byte 9B, no UTF-8", "/tmp/f\x9b" "1m", "/tmp/f\\x9b" "1m/sinometer"},
+      {"a character cut off", "/tmp/g\xc5", "/tmp/g\\xc5/sinometer"},
+      {"text with accents (\xc5\x9b is s acute)", "/tmp/\xc5\x9bmiech \xc3\xa9t\xc3\xa9",
+       "/tmp/\xc5\x9bmiech \xc3\xa9t\xc3\xa9/sinometer"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Plain help = RunWithoutTerminal({"--help"}, {{"XDG_DATA_HOME", c.dataHome}});
+    EXPECT_EQ(WEXITSTATUS(help.status), 0);
+    EXPECT_NE(help.out.find(std::string("This run would use: ") + c.shown + "\n"), std::string::npos)
+        << help.out;
+    for (size_t i = 0; i < help.out.size(); ++i) {
+      const unsigned char b = static_cast<unsigned char>(help.out[i]);
+      EXPECT_TRUE(b >= 32 || b == '\n') << "byte " << int(b);
+      EXPECT_NE(b, 127);
+      if (b == 0xC2 && i + 1 < help.out.size()) {
+        EXPECT_GE(static_cast<unsigned char>(help.out[i + 1]), 0xA0) << "a C1 control";
+      }
+    }
+  }
 }
 
 // Only the two words exactly so: anything else keeps its old meaning, so

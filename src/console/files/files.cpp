@@ -49,6 +49,7 @@ const char* ReasonOf(int systemError) {
     case EROFS: return "access denied (read-only file system)";
     case EISDIR: return "access denied (a directory has that name)";
     case ENOSPC: return "disk full";
+    case EFBIG: return "disk full (larger than this process may write)";
     default: return std::strerror(systemError);
   }
 }
@@ -163,6 +164,22 @@ FoundFile FindFile(const std::string& name) {
   result.size = bestSize;
   result.nameOnDisk = best;
   return result;
+}
+
+bool NameInUse(const std::string& name) {
+  if (name.empty() || name.find('/') != std::string::npos) return false;
+  struct stat st;
+  if (::lstat(name.c_str(), &st) == 0) return true;
+  DIR* dir = ::opendir(".");
+  if (!dir) return false;
+  bool found = false;
+  while (dirent* entry = ::readdir(dir))
+    if (SameIgnoringCase(name, entry->d_name) && ::lstat(entry->d_name, &st) == 0) {
+      found = true;
+      break;
+    }
+  ::closedir(dir);
+  return found;
 }
 
 std::string ResolveName(const std::string& name) {

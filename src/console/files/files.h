@@ -48,6 +48,11 @@ struct FoundFile {
 // Any failure of the lookup counts as no file found.
 FoundFile FindFile(const std::string& name);
 
+// Whether the current directory holds an entry of that name, in any letter
+// case, of any kind (looked at without following a link: a link that leads
+// nowhere is there too).
+bool NameInUse(const std::string& name);
+
 // The name under which a file of the current directory is opened: the name
 // on disk of a case-insensitive match, or the name as given when none.
 std::string ResolveName(const std::string& name);

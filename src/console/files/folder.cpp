@@ -70,9 +70,12 @@ std::string Tidy(const std::string& path) {
   return tidy;
 }
 
+// HOME when it is an absolute path; a relative one is no home (it would put
+// the game folder under whatever folder the game was started in), so it is
+// ignored as a relative XDG_DATA_HOME is.
 std::string HomeFolder() {
   const char* home = std::getenv("HOME");
-  if (home && *home) return home;
+  if (home && home[0] == '/') return home;
   if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir && *entry->pw_dir)
     return entry->pw_dir;
   return "";
@@ -166,7 +169,9 @@ void EnterGameFolder() {
   const std::string installed = InstalledQuestionFolder();
   if (installed.empty()) return;  // the menu says where the files belong
   for (const std::string& name : QuestionFilesIn(installed)) {
-    if (FindFile(name).found) continue;
+    // Any entry under the name, in any letter case, is the player's: a file,
+    // but also a link that leads nowhere or a folder. It is left as it is.
+    if (NameInUse(name)) continue;
     const std::vector<unsigned char> data = ReadWholeFile(installed + "/" + name);
     ReplaceFile(name, data.data(), data.size());
   }

@@ -24,7 +24,8 @@ bool HoldsQuestionFile(const std::string& folder);
 // The player's own folder: $XDG_DATA_HOME/sinometer, or
 // $HOME/.local/share/sinometer when XDG_DATA_HOME is unset, empty or not an
 // absolute path (a relative one is no base folder); the password database's
-// home when HOME is unset or empty. Empty when no home is known.
+// home when HOME is unset, empty or not an absolute path either. Empty when
+// no home is known.
 std::string UserGameFolder();
 
 // Where the installed question files are: beside the program, at the path
@@ -43,8 +44,9 @@ GameFolder ChooseGameFolder();
 
 // Applies the rule: when the current folder does not hold a question file,
 // creates the player's folder (and its missing parents), copies in each
-// installed question file it lacks (matched in any letter case; a file that
-// is there, changed or not, is kept) and makes it the current directory.
+// installed question file it lacks (matched in any letter case; whatever is
+// there under the name, a file changed or not, a link that leads nowhere, a
+// folder, is kept) and makes it the current directory.
 // Any failure stops the program with the run-time error of the step.
 void EnterGameFolder();
 

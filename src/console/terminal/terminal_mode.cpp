@@ -49,7 +49,9 @@ constexpr int FatalSignals[] = {
     // Those that end it,
     SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT,
     // and those that end it with a core file (SIGXCPU: a `ulimit -t` limit).
-    SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ,
+    // SIGXFSZ (a `ulimit -f` limit) is ignored instead, from the start: the
+    // write then fails as a full disk does and the file is kept.
+    SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGXCPU,
 };
 
 template <typename F>

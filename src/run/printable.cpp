@@ -1,0 +1,69 @@
+#include "printable.h"
+
+#include <cstdint>
+
+namespace snm {
+
+namespace {
+
+void AppendEscaped(std::string& out, uint32_t value) {
+  static const char hex[] = "0123456789abcdef";
+  out += "\\x";
+  out += hex[(value >> 4) & 15];
+  out += hex[value & 15];
+}
+
+bool IsControl(uint32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+// The length of the valid UTF-8 character at text[i] and its code point, or
+// 0 when the byte there starts none (a stray continuation byte, an overlong
+// form, a surrogate, a value past U+10FFFF, a character cut off).
+size_t CharacterAt(const std::string& text, size_t i, uint32_t& code) {
+  const auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
+  const uint8_t b0 = byte(i);
+  size_t length;
+  uint32_t min;
+  if (b0 < 0x80) {
+    code = b0;
+    return 1;
+  } else if ((b0 & 0xE0) == 0xC0) {
+    length = 2, min = 0x80, code = b0 & 0x1F;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    length = 3, min = 0x800, code = b0 & 0x0F;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    length = 4, min = 0x10000, code = b0 & 0x07;
+  } else {
+    return 0;
+  }
+  if (i + length > text.size()) return 0;
+  for (size_t k = 1; k < length; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (byte(i + k) & 0x3F);
+  }
+  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return length;
+}
+
+}  // namespace
+
+std::string PrintableText(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    uint32_t code = 0;
+    const size_t length = CharacterAt(text, i, code);
+    if (length == 0) {
+      AppendEscaped(out, static_cast<uint8_t>(text[i]));
+      ++i;
+    } else if (IsControl(code)) {
+      AppendEscaped(out, code);
+      i += length;
+    } else {
+      out.append(text, i, length);
+      i += length;
+    }
+  }
+  return out;
+}
+
+}  // namespace snm

@@ -1,0 +1,17 @@
+// Lines printed outside the game's screen (the help, the start's errors, the
+// report a run ends with) name folders, whose names may hold any byte: none
+// of them may reach the terminal as a control.
+#pragma once
+
+#include <string>
+
+namespace snm {
+
+// The text decoded as UTF-8: valid characters stay as they are ("ś" too),
+// while the C0 and C1 controls (U+0000-U+001F, U+007F-U+009F) show as \x
+// and their number in two hex digits (U+009B as \x9b), and each byte that
+// is no part of a valid UTF-8 character as \x and the byte (a lone 9B as
+// \x9b).
+std::string PrintableText(const std::string& text);
+
+}  // namespace snm
