@@ -122,5 +122,45 @@ TEST(FileWrites, ALinkAsTheLockFileStopsTheEntryWith5AndMakesNothing) {
   EXPECT_EQ(TemporaryFiles(dir), std::vector<std::string>{});
 }
 
+// A file size limit (`ulimit -f`) smaller than the hall of fame: the write
+// fails as on a full disk, with error 101 and its line, instead of the
+// signal of the limit ending the game; the old file is kept and no
+// temporary file is left.
+TEST(FileWrites, AFileSizeLimitStopsTheWriteWith101AndKeepsTheFile) {
+  struct Case {
+    const char* what;
+    bool hallOfFameThere;  // the entry writes it; otherwise the title creates it
+  };
+  const Case cases[] = {{"the title's creation", false}, {"an entry", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    if (!dir.copyQuestionFile("Pur100M.tes")) GTEST_SKIP() << "no question files";
+    // An empty hall of fame reads as blank; its first entry writes it whole.
+    if (c.hallOfFameThere) dir.write("purity.hof", "");
+    SessionOptions o = InFolder(dir);
+    // 2 blocks of 512 bytes: room for the lock file, not for 3720 bytes.
+    o.wrapper = {"/bin/sh", "-c", "ulimit -f 2 && exec \"$@\"", "sh"};
+    Session s(o);
+    if (c.hallOfFameThere) {
+      ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
+      PlayToTheWrite(s, Write::HallOfFame);
+    }
+    const int status = s.waitExit(10000);
+    ASSERT_TRUE(WIFEXITED(status)) << (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                                           : std::to_string(status));
+    EXPECT_EQ(WEXITSTATUS(status), 101);
+    const std::string& raw = s.raw();
+    const size_t report = raw.find("Runtime error 101: cannot write purity.hof: disk full");
+    ASSERT_NE(report, std::string::npos) << raw.substr(raw.size() > 300 ? raw.size() - 300 : 0);
+    EXPECT_GT(report, raw.rfind("\x1b[?1049l")) << "on the normal screen";
+    EXPECT_EQ(dir.exists("purity.hof"), c.hallOfFameThere);
+    if (c.hallOfFameThere) {
+      EXPECT_EQ(dir.read("purity.hof"), "") << "the file as it was";
+    }
+    EXPECT_EQ(TemporaryFiles(dir), std::vector<std::string>{});
+  }
+}
+
 }  // namespace
 }  // namespace e2e

@@ -7,6 +7,7 @@
 //   snm_file_driver STEP...
 //     title              the title screen, which creates purity.hof when missing
 //     view               the hall-of-fame viewer at table 1, left with Q
+//     names              the hall of fame read, the name in slot 1 of each table
 //     enter:SCORE:NAME   the results display of one player of the 200-question
 //                        test: the hall of fame loaded, the player entered in
 //                        each list the score beats, the file closed
@@ -199,6 +200,12 @@ int runStep(MemoryDisplay& display, const std::string& step) {
     uint8_t menuKey = '1';
     viewHallOfFame(false, menuKey);
     std::cout << "view: table 1 shown\n";
+  } else if (p[0] == "names" && p.size() == 1) {
+    HofFile hof;
+    readHallOfFame(hof);
+    std::cout << "names:";
+    for (int t = 1; t <= HofTableCount; ++t) std::cout << " " << hofName(hof.tables[t], 1);
+    std::cout << "\n";
   } else if (p[0] == "enter" && p.size() == 3) {
     stepEnter(display, std::atof(p[1].c_str()), p[2]);
   } else if (p[0] == "save" && p.size() == 2) {

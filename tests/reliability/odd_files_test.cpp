@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -256,6 +257,36 @@ TEST(ReliabilityOddFiles, EachOddFileGivesItsCodeWithoutCrashOrHang) {
       EXPECT_TRUE(::stat(folder.at(target).c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) << what;
     }
   }
+}
+
+// A hall of fame of a great many whole records, nearly all of them holes
+// (a sparse file of more than a terabyte): its last record is reached from
+// the file's length, so the viewer and every reader have it at once, as they
+// have a file of one record, instead of reading every record before it.
+TEST(ReliabilityOddFiles, AHugeSparseHallOfFameLoadsItsLastRecordWithoutReadingTheRest) {
+  constexpr unsigned long long RecordCount = 300000000ull;  // 1.1 TB
+  const std::string record = MakeRecords().hof;
+  HofFile last;
+  hofFromBytes(reinterpret_cast<const uint8_t*>(record.data()), last);
+  for (int t = 1; t <= HofTableCount; ++t) setHofName(last.tables[t], 1, "Last" + std::to_string(t));
+  std::string lastBytes(HofRecordSize, '\0');
+  hofToBytes(last, reinterpret_cast<uint8_t*>(lastBytes.data()));
+  Folder folder;
+  {
+    const std::string path = folder.at("purity.hof");
+    WriteBytes(path, "");
+    std::FILE* f = std::fopen(path.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    const bool placed = ::fseeko(f, static_cast<off_t>((RecordCount - 1) * HofRecordSize), SEEK_SET) == 0 &&
+                        std::fwrite(lastBytes.data(), 1, lastBytes.size(), f) == lastBytes.size();
+    std::fclose(f);
+    if (!placed) GTEST_SKIP() << "the file system takes no file that large";
+  }
+  const Outcome o = RunDriver({"view", "names"}, folder.path(), OddTimeLimitMs);
+  std::cout << "[figure] sparse hall of fame of " << RecordCount << " records: " << o.describe() << std::endl;
+  EXPECT_FALSE(o.timedOut) << "every record before the last was read";
+  EXPECT_EQ(o.exitCode, 0) << o.describe() << " " << o.err;
+  EXPECT_EQ(o.out, "view: table 1 shown\nnames: Last1 Last2 Last3 Last4 Last5 Last6\n");
 }
 
 }  // namespace
