@@ -3,6 +3,7 @@
 // running writer's file is left alone, and anything but an ordinary file
 // under a temporary name stops the write before anything is made.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -89,6 +90,31 @@ TEST(ConsoleTempFiles, TheNextWriteRemovesWhatDeadWritersLeftAndNothingElse) {
   std::sort(kept.begin(), kept.end());
   EXPECT_EQ(FolderNames(), kept);
   EXPECT_EQ(ReadFileBytes("purity.hof"), "new");
+}
+
+// A writer in another pid namespace (another container sharing the folder,
+// or a game on another machine) has a process id that names no process
+// here, or another one: only its lock on its temporary file tells that it is
+// still writing. Its file is left, whatever the id says; once the lock is
+// free, the leftover goes.
+TEST(ConsoleTempFiles, AWritersLockedFileIsLeftWhateverItsProcessIdSays) {
+  ScopedTempDir dir;
+  WriteFileBytes("Pur200.sav", "old");
+  const std::string theirs = TempName("Pur200.sav", DeadPid(), 0);
+  WriteFileBytes(theirs, "their half-written save");
+  const int writer = ::open(theirs.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::flock(writer, LOCK_EX | LOCK_NB), 0);
+
+  ReplaceFile("Pur200.sav", "new", 3);
+  EXPECT_EQ(ReadFileBytes("Pur200.sav"), "new");
+  EXPECT_EQ(ReadFileBytes(theirs), "their half-written save") << "the other writer's file stays";
+  RemoveLeftoverTempFiles("Pur200.sav");
+  EXPECT_EQ(FolderNames(), (std::vector<std::string>{theirs, "Pur200.sav"}));
+
+  ::close(writer);  // the writer has died
+  RemoveLeftoverTempFiles("Pur200.sav");
+  EXPECT_EQ(FolderNames(), std::vector<std::string>{"Pur200.sav"});
 }
 
 TEST(ConsoleTempFiles, AnythingButAnOrdinaryFileUnderTheTemporaryNameStopsWith5) {
