@@ -208,20 +208,53 @@ TEST(TerminalRestore, NoAnswerToTheStatusQueryIsLeftForTheShell) {
   }
 }
 
-// Ctrl-Z suspends as in every terminal program. In the harness the program's
-// process group has no shell to stop for (it is orphaned), so it gives the
-// terminal back and takes it again at once, and the screen is drawn anew;
-// Ctrl-Z is no key.
-TEST(TerminalRestore, CtrlZSuspendsTheProgramInsteadOfReadingAsAKey) {
+// A job-control shell in a few lines: it starts the game as a job of its
+// own (a process group of its own, in the foreground), and when the job
+// stops it takes the terminal, says "[stopped]" and, a moment later, gives
+// the terminal back and lets the job go on, as `fg` would.
+const char* const JobShell = R"(
+import os, signal, sys, time
+signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+pid = os.fork()
+if pid == 0:
+    os.setpgid(0, 0)
+    os.tcsetpgrp(0, os.getpgrp())
+    signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+    os.execv(sys.argv[1], sys.argv[1:])
+try:
+    os.setpgid(pid, pid)
+except OSError:
+    pass
+while True:
+    _, status = os.waitpid(pid, os.WUNTRACED)
+    if os.WIFSTOPPED(status):
+        os.tcsetpgrp(0, os.getpgrp())
+        os.write(1, b"[stopped]\r\n")
+        time.sleep(0.3)
+        os.tcsetpgrp(0, pid)
+        os.kill(pid, signal.SIGCONT)
+        continue
+    sys.exit(os.WEXITSTATUS(status) if os.WIFEXITED(status) else 128 + os.WTERMSIG(status))
+)";
+
+// Under a job-control shell Ctrl-Z suspends, as in every terminal program:
+// the terminal is given back while the game is stopped and taken again, the
+// screen drawn anew, when it goes on; Ctrl-Z is no key there.
+TEST(TerminalRestore, CtrlZUnderAJobControlShellSuspendsTheGame) {
+  if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no python3 to play the shell";
   TempDir dir;
-  Session s(InFolder(dir));
+  SessionOptions o = InFolder(dir);
+  o.wrapper = {"/usr/bin/python3", "-c", JobShell};
+  Session s(o);
   ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
   const size_t before = s.raw().size();
   s.send("\x1a");
   ASSERT_TRUE(s.waitFor([&] {
     const size_t left = s.raw().find("\x1b[?1049l", before);
-    return left != std::string::npos && s.raw().find("\x1b[?1049h", left) != std::string::npos;
-  })) << "the terminal was not given back and taken again";
+    const size_t stopped = s.raw().find("[stopped]", before);
+    return left != std::string::npos && stopped != std::string::npos && left < stopped &&
+           s.raw().find("\x1b[?1049h", stopped) != std::string::npos;
+  })) << "the terminal was not given back while stopped and taken again";
   ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
   EXPECT_TRUE(s.altScreen());
   s.pump(200);
@@ -241,6 +274,7 @@ TEST(TerminalCursor, TheShapeTheTerminalReportedIsPutBackOnEveryWayOut) {
   struct Way {
     const char* name;
     std::function<int(Session&)> end;  // returns the wait status
+    bool underJobShell = false;  // where Ctrl-Z stops the game
   };
   const Way ways[] = {
       {"the normal end",
@@ -269,9 +303,15 @@ TEST(TerminalCursor, TheShapeTheTerminalReportedIsPutBackOnEveryWayOut) {
          EXPECT_TRUE(s.waitFor([&] { return s.raw().find("\x1b[?1049h", before) != std::string::npos; }));
          EXPECT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
          EXPECT_EQ(s.cursorShape(), VTERM_PROP_CURSORSHAPE_UNDERLINE) << "the PC's cursor again";
-         s.signal(SIGHUP);
+         // The session is the shell's: the game ends its own way.
+         s.send(keys::Enter);
+         EXPECT_TRUE(s.waitForText(2, "Please select test to run:")) << s.screenText();
+         s.send(keys::Esc);
+         EXPECT_NE(s.waitForTextAnywhere("Press any key for DOS"), 0) << s.screenText();
+         s.send("x");
          return s.waitExit();
-       }},
+       },
+       true},
       {"Ctrl-C at the small window's notice",
        [](Session& s) {
          s.resize(24, 80);
@@ -285,6 +325,7 @@ TEST(TerminalCursor, TheShapeTheTerminalReportedIsPutBackOnEveryWayOut) {
     TempDir dir;
     SessionOptions o = Answering(InFolder(dir));
     o.cursorShapeAnswer = "\x1bP1$r6 q\x1b\\";  // a steady bar
+    if (w.underJobShell) o.wrapper = {"/usr/bin/python3", "-c", JobShell};
     Session s(o);
     ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
     EXPECT_EQ(s.cursorShapeQueries(), 1);
@@ -329,6 +370,46 @@ TEST(TerminalCursor, OnlyATerminalThatTakesTheShapeIsSentIt) {
     else
       EXPECT_EQ(CursorShapesSent(s.raw()), std::vector<int>{});
   }
+}
+
+// Ctrl-Z suspends where a job-control shell can resume the game. In the
+// harness the game leads its session, as under `tmux new-session sinometer`
+// or `ssh -t host sinometer`: its process group is orphaned and nothing
+// could resume it, so Ctrl-Z is the key it is on the PC (26), the terminal
+// is never given back, and the title takes it as any key.
+TEST(TerminalRestore, CtrlZWhereNothingCanResumeTheGameIsAKeyAndTheTerminalStaysTheGames) {
+  TempDir dir;
+  Session s(InFolder(dir));
+  ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
+  const size_t before = s.raw().size();
+  s.send("\x1a");
+  ASSERT_TRUE(s.waitForText(2, "Please select test to run:")) << s.screenText();
+  EXPECT_EQ(s.raw().find("\x1b[?1049l", before), std::string::npos) << "the terminal was given back";
+  EXPECT_TRUE(s.altScreen());
+  EXPECT_EQ(s.terminalModes().c_lflag & ICANON, 0u) << "no line mode";
+}
+
+// There, a key that follows Ctrl-Z is a key of the game and never a signal:
+// Ctrl-\ right after Ctrl-Z once ended the game with SIGQUIT, in the moment
+// in which the dropped stop had left line mode on.
+TEST(TerminalRestore, CtrlZThenCtrlBackslashWhereNothingCanResumeTheGameEndsNothing) {
+  TempDir dir;
+  if (!dir.copyQuestionFile("Pur100M.tes")) GTEST_SKIP() << "no question files";
+  Session s(InFolder(dir));
+  ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
+  s.send(keys::Enter);
+  ASSERT_TRUE(s.waitForText(2, "Please select test to run:")) << s.screenText();
+  for (int time = 0; time < 5; ++time) {
+    s.send("\x1a");
+    s.pump(20);
+    s.send("\x1c");
+    s.pump(100);
+    ASSERT_TRUE(s.running()) << "time " << time;
+  }
+  EXPECT_TRUE(s.altScreen());
+  EXPECT_NE(s.rowText(2).find("Please select test to run:"), std::string::npos) << s.screenText();
+  s.send("1");  // the menu still takes its keys
+  ASSERT_NE(s.waitForTextAnywhere("Would you like your answers hidden"), 0) << s.screenText();
 }
 
 // --- Hangup -------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -34,6 +35,9 @@ bool g_entered = false;  // between EnterTerminalMode and LeaveTerminalMode
 volatile sig_atomic_t g_active = 0;
 volatile sig_atomic_t g_resized = 0;      // SIGWINCH, or continued after a stop
 volatile sig_atomic_t g_interrupted = 0;  // SIGINT while it is not swallowed
+// A job-control shell could resume the game after a stop: its process group
+// is not orphaned. Decided once, when the terminal is entered.
+volatile sig_atomic_t g_canStop = 1;
 int g_wakePipe[2] = {-1, -1};
 // The program sets the cursor's shape (the terminal takes DECSCUSR), and
 // the shape it puts back: the one the terminal reported, or its default.
@@ -48,10 +52,9 @@ static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads the
 constexpr int FatalSignals[] = {
     // Those that end it,
     SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT,
-    // and those that end it with a core file (SIGXCPU: a `ulimit -t` limit).
-    // SIGXFSZ (a `ulimit -f` limit) is ignored instead, from the start: the
-    // write then fails as a full disk does and the file is kept.
-    SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGXCPU,
+    // and those that end it with a core file (SIGXCPU: a `ulimit -t` limit;
+    // SIGXFSZ only when another process sends it, see OnFileSizeSignal).
+    SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ,
 };
 
 template <typename F>
@@ -157,6 +160,55 @@ void SetHandler(int sig, void (*handler)(int)) {
   sigaction(sig, &sa, nullptr);
 }
 
+// The process group, session and parent of a process, from /proc; false
+// when they cannot be read.
+bool ProcessIds(pid_t pid, pid_t& parent, pid_t& group, pid_t& session) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  std::FILE* f = std::fopen(path, "r");
+  if (!f) return false;
+  char stat[1024];
+  const size_t n = std::fread(stat, 1, sizeof stat - 1, f);
+  std::fclose(f);
+  stat[n] = '\0';
+  // "pid (command) state ppid pgrp session ...": the command may hold any
+  // character, so the fields are counted from its last parenthesis.
+  const char* close = std::strrchr(stat, ')');
+  int p = 0, g = 0, s = 0;
+  char state = 0;
+  if (!close || std::sscanf(close + 1, " %c %d %d %d", &state, &p, &g, &s) != 4) return false;
+  parent = p;
+  group = g;
+  session = s;
+  return true;
+}
+
+}  // namespace
+
+bool ProcessGroupCanBeResumed() {
+  // The group is orphaned when no member has a parent in another group of
+  // the same session: no job-control shell can resume it, and the kernel
+  // drops the stop of Ctrl-Z. The group of the session's leader always is
+  // (tmux new-session sinometer, ssh -t host sinometer); otherwise the
+  // line of parents in this group is followed to its first parent outside
+  // the group.
+  const pid_t group = getpgrp();
+  const pid_t session = getsid(0);
+  if (group == session) return false;
+  pid_t pid = getpid();
+  for (int depth = 0; depth < 64; ++depth) {
+    pid_t parent = 0, parentGroup = 0, parentSession = 0, unused = 0;
+    if (!ProcessIds(pid, parent, unused, unused) || parent <= 0) return true;  // cannot tell
+    if (!ProcessIds(parent, unused, parentGroup, parentSession)) return true;
+    if (parentSession != session) return false;
+    if (parentGroup != group) return true;
+    pid = parent;
+  }
+  return true;
+}
+
+namespace {
+
 // --- The handlers ---------------------------------------------------------------
 
 void OnFatalSignal(int sig) {
@@ -165,6 +217,16 @@ void OnFatalSignal(int sig) {
   g_active = 0;
   SetHandler(sig, SIG_DFL);
   raise(sig);  // delivered as soon as this handler returns
+}
+
+// The kernel sends SIGXFSZ to a process whose write passes its file size
+// limit (`ulimit -f`), from the process itself: that one is let pass, so the
+// write fails with EFBIG and is reported as a full disk, the old file kept.
+// Sent by another process, it ends the game as the other signals do.
+void OnFileSizeSignal(int sig, siginfo_t* info, void*) {
+  if (info && info->si_code == SI_USER && info->si_pid == getpid()) return;
+  if (info && info->si_code == SI_KERNEL) return;
+  OnFatalSignal(sig);
 }
 
 void TakeTerminalAgain() {
@@ -177,8 +239,12 @@ void TakeTerminalAgain() {
 }
 
 // Stopped by Ctrl-Z or from outside: the terminal is given back for the
-// time being and taken again when the process goes on.
+// time being and taken again when the process goes on. Where nothing could
+// resume it (an orphaned process group, where the kernel drops the stop),
+// the stop is not taken at all: the terminal stays the game's, so no key
+// typed meanwhile can be read in line mode as a signal.
 void OnSuspend(int) {
+  if (!g_canStop) return;
   int savedErrno = errno;
   RestoreFromHandler();
   SetHandler(SIGTSTP, SIG_DFL);
@@ -243,6 +309,10 @@ void EnterTerminalMode(bool setCursorShape) {
   g_rawTermios.c_lflag |= ISIG | NOFLSH;
   g_rawTermios.c_cc[VINTR] = _POSIX_VDISABLE;
   g_rawTermios.c_cc[VQUIT] = _POSIX_VDISABLE;
+  // Where no shell could resume the game, Ctrl-Z is the key it is on the
+  // PC (26) and never a stop.
+  g_canStop = ProcessGroupCanBeResumed() ? 1 : 0;
+  if (!g_canStop) g_rawTermios.c_cc[VSUSP] = _POSIX_VDISABLE;
   g_rawTermios.c_cc[VMIN] = 1;
   g_rawTermios.c_cc[VTIME] = 0;
 
@@ -251,6 +321,14 @@ void EnterTerminalMode(bool setCursorShape) {
   // The handlers come first, so that no signal can leave the terminal in
   // raw mode. Typed-ahead keys are kept (TCSANOW does not flush input).
   ForEachFatalSignal([](int sig) { SetHandler(sig, OnFatalSignal); });
+  {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_sigaction = OnFileSizeSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_SIGINFO;
+    sigaction(SIGXFSZ, &sa, nullptr);
+  }
   SetHandler(SIGTSTP, OnSuspend);
   SetHandler(SIGCONT, OnContinue);
   SetHandler(SIGWINCH, OnResize);
@@ -276,6 +354,7 @@ void LeaveTerminalMode() {
     tcsetattr(STDIN_FILENO, TCSADRAIN, &g_savedTermios);
   }
   ForEachFatalSignal([](int sig) { SetHandler(sig, SIG_DFL); });
+  SetHandler(SIGXFSZ, SIG_IGN);  // as main set it: a write past the limit fails
   SetHandler(SIGTSTP, SIG_DFL);
   SetHandler(SIGCONT, SIG_DFL);
   SetHandler(SIGWINCH, SIG_DFL);

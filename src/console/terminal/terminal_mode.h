@@ -84,6 +84,10 @@ void AbandonTerminal();
 // The notes the handlers leave for the main loop; taking one clears it.
 // A resize, or a return from a stop: the whole screen is to be drawn again.
 bool TakeResizeNote();
+// Whether a job-control shell could resume the game after a stop: its
+// process group is not orphaned. Where none could, Ctrl-Z reads as the key
+// 26 and a stop from outside is not taken.
+bool ProcessGroupCanBeResumed();
 // An interrupt from outside while the program's break handler is not
 // installed: the console breaks the program at its next operation.
 bool TakeInterruptNote();
