@@ -152,7 +152,7 @@ bool AwaitKeys(int ms) {
   PresentScreen(console);
   std::deque<Key>& queue = console.keyboard.queue;
   const size_t before = queue.size();
-  if (console.display) console.display->pollKeys(ms, queue);
+  if (console.input) console.input->pollKeys(ms, queue);
   for (size_t i = before; i < queue.size(); ++i)
     if (queue[i] == Key{KeyCtrlC, 0}) return true;
   return false;
