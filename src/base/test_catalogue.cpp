@@ -1,5 +1,7 @@
 #include "test_catalogue.h"
 
+#include <cstring>
+
 #include "question_file_sizes.h"
 
 namespace snm {
@@ -8,18 +10,20 @@ namespace snm {
 // only in tests of more than 100 questions.
 const TestEntry TestCatalogue[TestCount + 1] = {
     {},
-    {'1', "1.  100 Question Test (Male Version)  ", "Pur100M.tes", "", 100, 1, SizePur100M},
-    {'2', "2.  100 Question Test (Female Version)", "Pur100F.tes", "", 100, 1, SizePur100F},
+    {'1', "1.  100 Question Test (Male Version)  ", "Pur100M.tes", "", 100, 1, SizePur100M,
+     DigestPur100M},
+    {'2', "2.  100 Question Test (Female Version)", "Pur100F.tes", "", 100, 1, SizePur100F,
+     DigestPur100F},
     {'3', "3.  200 Question Test                 ", "Pur200.tes", "Pur200.sav", 200, 2,
-     SizePur200},
+     SizePur200, DigestPur200},
     {'4', "4.  400 Question Test                 ", "Pur400.tes", "Pur400.sav", 400, 3,
-     SizePur400},
+     SizePur400, DigestPur400},
     {'5', "5.  500 Question Test                 ", "Pur500.tes", "Pur500.sav", 500, 4,
-     SizePur500},
+     SizePur500, DigestPur500},
     {'6', "6.  1000 Question Test                ", "Pur1000.tes", "Pur1000.sav", 1000, 5,
-     SizePur1000},
+     SizePur1000, DigestPur1000},
     {'7', "7.  1500 Question Test                ", "Pur1500.tes", "Pur1500.sav", 1500, 6,
-     SizePur1500},
+     SizePur1500, DigestPur1500},
 };
 
 const TestEntry* testOfSize(int testSize) {
@@ -41,6 +45,24 @@ bool isSavableTest(int testSize) {
 std::string savedGameName(int testSize) {
   const TestEntry* test = testOfSize(testSize);
   return test ? test->savedGameName : "";
+}
+
+uint64_t questionFileDigest(const std::vector<unsigned char>& bytes) {
+  uint64_t digest = 0xCBF29CE484222325u;
+  for (unsigned char byte : bytes) digest = (digest ^ byte) * 0x100000001B3u;
+  return digest;
+}
+
+bool isShippedQuestionFile(const TestEntry& test, const std::vector<unsigned char>& bytes) {
+  return bytes.size() == test.expectedSize && questionFileDigest(bytes) == test.expectedDigest;
+}
+
+bool isEarlierQuestionFile(const TestEntry& test, const std::vector<unsigned char>& bytes) {
+  for (const ShippedQuestionFile& earlier : EarlierQuestionFiles)
+    if (std::strcmp(earlier.name, test.questionFileName) == 0 && bytes.size() == earlier.size &&
+        questionFileDigest(bytes) == earlier.digest)
+      return true;
+  return false;
 }
 
 }  // namespace snm

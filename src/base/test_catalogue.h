@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace snm {
 
@@ -18,7 +19,8 @@ struct TestEntry {
   const char* savedGameName;
   int16_t testSize;
   int hofTable;  // 1..6
-  uint32_t expectedSize;  // bytes of the shipped question file
+  uint32_t expectedSize;    // bytes of the shipped question file
+  uint64_t expectedDigest;  // and its digest (questionFileDigest)
 
   // Only a test with a saved-game name can be saved: the name is the fact.
   bool savable() const { return savedGameName && savedGameName[0] != '\0'; }
@@ -38,6 +40,17 @@ int hofTableOf(int testSize);
 
 // The save key works only in tests of more than 100 questions.
 bool isSavableTest(int testSize);
+
+// The digest that tools/make_questions.py gives each question file it
+// ships: FNV-1a, 64 bits, over the whole file. It tells a file shipped by
+// this program or an earlier one, byte for byte, from any other.
+uint64_t questionFileDigest(const std::vector<unsigned char>& bytes);
+
+// The test's question file as this program ships it.
+bool isShippedQuestionFile(const TestEntry& test, const std::vector<unsigned char>& bytes);
+// A version of the test's question file that an earlier edition shipped,
+// untouched.
+bool isEarlierQuestionFile(const TestEntry& test, const std::vector<unsigned char>& bytes);
 
 // "Pur", the test size in decimal, ".sav"; "" for a test that cannot be
 // saved.

@@ -56,8 +56,13 @@ int main(int argc, char** argv) {
   InstallInput(&browser);
   UseFolderStorage(&storage);
   if (!message.empty()) offerAnotherRun(message);
+  // The page's question files are those it came with, while the saved games
+  // stay from visit to visit: one made against other questions is set aside
+  // before the first menu.
+  FirstMenu firstMenu;
+  firstMenu.noteSavedGamesAgainstTheList = true;
   for (;;) {
-    runSession(firstArgument, message);
+    runSession(firstArgument, message, firstMenu);
     offerAnotherRun(message);
   }
 }

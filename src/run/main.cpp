@@ -10,6 +10,7 @@
 #include "folder.h"
 #include "mainloop.h"
 #include "printable.h"
+#include "setup.h"
 #include "terminal.h"
 
 #ifndef SNM_VERSION
@@ -73,8 +74,12 @@ int main(int argc, char** argv) {
   // file is kept and the error line says what happened. From the start, so
   // that the copies of the question files are covered too.
   std::signal(SIGXFSZ, SIG_IGN);
+  FirstMenu firstMenu;
   try {
     EnterGameFolder();
+    // Untouched copies of earlier editions' question files give way to the
+    // installed ones, and their saved games are set aside.
+    firstMenu.notice = setAsideNotice(replaceEarlierQuestionFiles(InstalledQuestionFolder()));
   } catch (const ProgramExit& e) {
     std::fprintf(stderr, "%s\n", PrintableText(e.message).c_str());
     return e.code;
@@ -91,7 +96,7 @@ int main(int argc, char** argv) {
       terminal.start();
       InstallOutput(&terminal);
       InstallInput(&terminal);
-      code = runSession(firstArgument, message);
+      code = runSession(firstArgument, message, firstMenu);
     } catch (const ProgramExit& e) {
       code = e.code;
       message = e.message;

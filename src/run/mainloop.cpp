@@ -30,7 +30,7 @@ void showResumeBanner(RunState& rs) {
 }
 
 // One test run; returns the key with which the viewer was left.
-uint8_t testRun(RunState& rs, bool playTheIntro) {
+uint8_t testRun(RunState& rs, bool playTheIntro, FirstMenu& firstMenu) {
   resetRunState(rs);
   ClearScreen();
   if (playTheIntro) playIntro();
@@ -47,7 +47,13 @@ uint8_t testRun(RunState& rs, bool playTheIntro) {
 
   // A menu without a usable question file is left with ESC, which ends the
   // program as the viewer's "Q" does.
-  if (!selectTest(rs)) return 'Q';
+  if (firstMenu.noteSavedGamesAgainstTheList) {
+    firstMenu.notice = setAsideNotice(setAsideSavesOfChangedQuestions());
+    firstMenu.noteSavedGamesAgainstTheList = false;
+  }
+  const std::string notice = firstMenu.notice;
+  firstMenu.notice.clear();  // said once
+  if (!selectTest(rs, notice)) return 'Q';
   askHideAnswers(rs.hideAnswers);
   if (rs.playerCount == 0) askPlayerCount(rs.playerCount);
   setupAnswerKeys(rs.yesKeys, rs.noKeys, rs.saveKey, rs.playerCount);
@@ -88,11 +94,13 @@ int runProgram(const std::string& firstArgument) {
   return runProgram(firstArgument, rs);
 }
 
-int runProgram(const std::string& firstArgument, RunState& rs) {
+int runProgram(const std::string& firstArgument, RunState& rs) { return runProgram(firstArgument, rs, {}); }
+
+int runProgram(const std::string& firstArgument, RunState& rs, FirstMenu firstMenu) {
   // Compared exactly: "/NOTITLE" or "-notitle" play the intro.
   const bool playTheIntro = firstArgument != "/notitle";
   installBreakHandler();
-  while (testRun(rs, playTheIntro) == 'P') {
+  while (testRun(rs, playTheIntro, firstMenu) == 'P') {
   }
   restoreBreakHandler();
   showExitScreen();
@@ -101,11 +109,13 @@ int runProgram(const std::string& firstArgument, RunState& rs) {
   return 0;
 }
 
-int runSession(const std::string& firstArgument, std::string& message) {
+int runSession(const std::string& firstArgument, std::string& message,
+               const FirstMenu& firstMenu) {
   message.clear();
   try {
     ResetConsole();
-    const int code = runProgram(firstArgument);
+    RunState rs;  // the one run state, as runProgram(firstArgument) keeps it
+    const int code = runProgram(firstArgument, rs, firstMenu);
     PresentScreen();
     return code;
   } catch (const ProgramExit& e) {

@@ -26,7 +26,8 @@ bool anyAvailable(const bool available[TestCount + 1]) {
   return false;
 }
 
-void drawMenu(bool available[TestCount + 1], bool hasSavedGame[TestCount + 1]) {
+void drawMenu(bool available[TestCount + 1], bool hasSavedGame[TestCount + 1],
+              const std::string& notice) {
   ShowCursor();
   // The heading keeps the colour the previous screen left set (red after
   // the title screen and the hall-of-fame viewer).
@@ -46,6 +47,11 @@ void drawMenu(bool available[TestCount + 1], bool hasSavedGame[TestCount + 1]) {
       WriteText("N/A");
       NewLine();
     }
+  }
+  // Row 12, between the tests and "Selection: ", holds the notice if any.
+  if (!notice.empty()) {
+    SetTextColor(Yellow);
+    WriteText(notice.substr(0, ScreenColumns - 1));
   }
   NewLine();
   SetTextColor(White);
@@ -109,10 +115,10 @@ void showTestStatus(int k, bool available[TestCount + 1], bool hasSavedGame[Test
   }
 }
 
-bool selectTest(RunState& rs) {
+bool selectTest(RunState& rs, const std::string& notice) {
   bool available[TestCount + 1] = {};
   bool hasSavedGame[TestCount + 1] = {};
-  drawMenu(available, hasSavedGame);
+  drawMenu(available, hasSavedGame, notice);
   if (!anyAvailable(available)) {
     waitForEscape();
     return false;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "runstate.h"
 #include "test_catalogue.h"
@@ -18,11 +19,45 @@ void showTestStatus(int k, bool available[TestCount + 1],
 // When no test can be chosen the menu shows where the question files are
 // missing and returns false once ESC is pressed: the program then ends as
 // after the last test run.
-bool selectTest(RunState& rs);
+// A notice (at most 79 characters; "" for none) stands on the row between
+// the tests and "Selection: ".
+bool selectTest(RunState& rs, const std::string& notice = "");
 
 // The line the menu shows when no test can be chosen, at most 79 columns:
 // a long folder keeps its end.
 std::string noTestHint(const std::string& folder);
+
+// The question files of earlier editions, at start. A player's folder may
+// hold untouched copies of question files that an earlier edition shipped;
+// a saved game made against one would resume against other questions.
+
+// Each question file of the folder that is, byte for byte, one that an
+// earlier edition shipped is replaced whole by this program's own file from
+// shippedFolder (where that folder holds it as this program knows it); a
+// copy the player changed is left alone. A test whose file was replaced has
+// its saved game set aside. Returns the catalogue rows whose saved game was
+// set aside.
+std::vector<int> replaceEarlierQuestionFiles(const std::string& shippedFolder);
+
+// For a folder that is given the shipped question files at every start and
+// keeps none of its own (the browser's): it keeps QuestionListName instead,
+// the size and digest of each question file as the game last found it. A
+// test whose file is not the one listed has its saved game set aside; so has
+// every test when there is no list, which an edition before this one left:
+// its files were all earlier ones. The list is then written anew if it
+// changed. Returns the catalogue rows whose saved game was set aside.
+constexpr char QuestionListName[] = "questions.sum";
+std::vector<int> setAsideSavesOfChangedQuestions();
+
+// A saved game set aside is renamed, never deleted: to its name with this
+// ending, or, when that is taken, the ending and 2, 3, ...; the menu no
+// longer sees it.
+constexpr char SetAsideEnding[] = ".old";
+// Returns whether the test had a saved game to set aside.
+bool setSavedGameAside(const TestEntry& test);
+
+// The menu's one line about the saved games set aside; "" for none.
+std::string setAsideNotice(const std::vector<int>& rows);
 
 // Keys the player options accept as customised keys, after upper-casing.
 constexpr uint8_t FirstCustomKey = 32;  // the blank

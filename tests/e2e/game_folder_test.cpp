@@ -163,6 +163,57 @@ TEST(GameFolder, OnlyMissingQuestionFilesAreCopiedAgain) {
     EXPECT_EQ(ReadAll(folder / name), ReadAll(install.questions() / name)) << name;
 }
 
+// A player's folder as the edition before this one left it: its seven
+// question files untouched (tests/data/earlier), saved games of the 200 and
+// the 1500, and a 400 the player changed with a saved game too. At start the
+// untouched files give way to the installed ones and the saved games made
+// against them are set aside; the changed file and its saved game stay; the
+// first menu says so in one line.
+TEST(GameFolder, UntouchedEarlierQuestionFilesAreReplacedAndTheirSavedGamesSetAside) {
+  const StagedInstall install;
+  const fs::path earlier = fs::path(SNM_QUESTIONS_DIR) / ".." / "tests" / "data" / "earlier";
+  TempDir empty, data;
+  const fs::path folder = fs::path(data.path()) / "sinometer";
+  fs::create_directories(folder);
+  for (const std::string& name : ShippedFiles) fs::copy_file(earlier / name, folder / name);
+  std::string changed = ReadAll(earlier / "Pur400.tes");
+  changed[500] ^= 1;
+  std::ofstream(folder / "Pur400.tes", std::ios::binary | std::ios::trunc) << changed;
+  const std::string savedGame(11009, '\x01');
+  for (const char* name : {"Pur200.sav", "Pur400.sav", "Pur1500.sav"})
+    std::ofstream(folder / name, std::ios::binary) << savedGame;
+
+  SessionOptions o;
+  o.program = install.program();
+  o.dir = empty.path();
+  o.args = {"/notitle"};
+  o.env["XDG_DATA_HOME"] = data.path();
+  Session s(o);
+  ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
+  s.send(keys::Enter);
+  ASSERT_TRUE(s.waitForText(2, "Please select test to run:")) << s.screenText();
+  for (int row = 5; row <= 11; ++row) {
+    const char* status = row == 8 ? "   File Was Modified" : "       Yes";
+    EXPECT_EQ(s.rowText(row).substr(38, std::string(status).size()), status) << s.screenText();
+  }
+  EXPECT_EQ(s.rowText(7).substr(62, 4), "None") << "the 200's saved game is set aside";
+  EXPECT_EQ(s.rowText(8).substr(62, 3), "Yes") << "the changed 400 keeps its saved game";
+  EXPECT_EQ(s.rowText(11).substr(62, 4), "None");
+  const std::string notice = "New questions in tests 3 and 7: their saved games were set aside.";
+  EXPECT_EQ(s.rowText(12), notice + std::string(80 - notice.size(), ' '));
+
+  for (const std::string& name : ShippedFiles) {
+    if (name == "Pur400.tes") continue;
+    EXPECT_EQ(ReadAll(folder / name), ReadAll(install.questions() / name)) << name;
+  }
+  EXPECT_EQ(ReadAll(folder / "Pur400.tes"), changed);
+  EXPECT_EQ(ReadAll(folder / "Pur400.sav"), savedGame);
+  for (const char* name : {"Pur200.sav", "Pur1500.sav"}) {
+    EXPECT_FALSE(fs::exists(folder / name)) << name;
+    EXPECT_EQ(ReadAll(folder / (std::string(name) + ".old")), savedGame) << name;
+  }
+}
+
 // A game folder that cannot be made stops the program before the terminal
 // is touched, with the run-time error line and its number.
 TEST(GameFolder, AFolderThatCannotBeCreatedStopsWithTheRuntimeError) {

@@ -79,6 +79,28 @@ TEST(ConsoleFiles, TheStorageIsToldOfEachFileWrittenOrDeleted) {
             (std::vector<std::string>{"wrote purity.hof", "wrote Pur200.sav", "deleted PUR200.SAV"}));
 }
 
+// A whole file read, found in any letter case through its name on disk; a
+// file that is not there is no failure. A rename is the old name deleted and
+// the new one written; renaming what is not there stops with 2.
+TEST(ConsoleFiles, AWholeFileIsReadAndAFileIsRenamed) {
+  ScopedTempDir dir;
+  MemoryDisplay display;
+  WriteFileBytes("Pur200.SAV", std::string("a\0b", 3));
+  std::vector<unsigned char> bytes{1, 2};
+  EXPECT_TRUE(ReadWholeFile(ResolveName("pur200.sav"), bytes));
+  EXPECT_EQ(bytes, (std::vector<unsigned char>{'a', 0, 'b'}));
+  EXPECT_FALSE(ReadWholeFile("missing.tes", bytes));
+  EXPECT_TRUE(bytes.empty());
+
+  RenameFile("pur200.sav", "Pur200.sav.old");
+  EXPECT_EQ(ReadFileBytes("Pur200.sav.old"), std::string("a\0b", 3));
+  EXPECT_FALSE(FindFile("Pur200.sav").found);
+  EXPECT_EQ(display.fileChanges, (std::vector<std::string>{"deleted Pur200.SAV", "wrote Pur200.sav.old"}));
+  const ProgramExit stop = StopOf([] { RenameFile("Pur400.sav", "Pur400.sav.old"); });
+  EXPECT_EQ(stop.code, ErrFileNotFound);
+  EXPECT_EQ(stop.message, "Runtime error 2: cannot rename Pur400.sav: file not found");
+}
+
 TEST(ConsoleFiles, TextFileReadsBytesAndEndsAtCtrlZ) {
   ScopedTempDir dir;
   WriteFileBytes("a.tes", std::string("ab\x1A" "cd", 5));

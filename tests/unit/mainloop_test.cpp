@@ -315,6 +315,54 @@ TEST(RunMainLoop, ASavedTestResumesInTheNextRunWithTheBannerFromQuestion3On) {
   }
 }
 
+// The line about saved games set aside at start stands on the first menu of
+// the program and on no later one.
+TEST(RunMainLoop, TheNoticeOfTheStartIsOnTheFirstMenuOnly) {
+  ScopedTempDir dir;
+  writeQuestionFile(3, FourQuestions);
+  RecordingDisplay display;
+  for (int run = 1; run <= 2; ++run) {
+    display.type("\r3n1n");
+    typeEscape(display);
+    display.type(run == 1 ? "xp" : "xq ");
+  }
+  const std::string notice = "New questions in test 3: its saved game was set aside.";
+  EXPECT_EQ(runProgram("/notitle", lastRunState, FirstMenu{notice}), 0);
+  EXPECT_EQ(display.keysLeft(), 0u);
+  const int first = display.find("Please select test to run:");
+  ASSERT_GE(first, 0);
+  EXPECT_EQ(display.shots[static_cast<size_t>(first)].trimmed(12), notice);
+  const int second = display.find("Please select test to run:", display.find("Test aborted!", first));
+  ASSERT_GT(second, first);
+  EXPECT_EQ(display.shots[static_cast<size_t>(second)].trimmed(12), "");
+}
+
+// In the browser the saved games are noted against the folder's list of
+// question files just before the first menu: after the title has made the
+// hall of fame, so that nothing else is the visit's first write. Without a
+// list (an earlier edition's folder) the saved game is set aside.
+TEST(RunMainLoop, TheBrowsersSavedGamesAreNotedAgainstTheListBeforeTheFirstMenu) {
+  ScopedTempDir dir;
+  writeQuestionFile(3, FourQuestions);
+  WriteFileBytes("Pur200.sav", std::string(11009, '\0'));
+  RecordingDisplay display;
+  display.type("\r3n1n");
+  typeEscape(display);
+  display.type("xq ");
+  FirstMenu firstMenu;
+  firstMenu.noteSavedGamesAgainstTheList = true;
+  EXPECT_EQ(runProgram("/notitle", lastRunState, firstMenu), 0);
+  EXPECT_EQ(display.keysLeft(), 0u);
+  const int menu = display.find("Please select test to run:");
+  ASSERT_GE(menu, 0);
+  EXPECT_EQ(display.shots[static_cast<size_t>(menu)].trimmed(12),
+            "New questions in test 3: its saved game was set aside.");
+  ASSERT_GE(display.fileChanges.size(), 4u);
+  EXPECT_EQ(display.fileChanges[0], "wrote purity.hof");
+  EXPECT_EQ(std::vector<std::string>(display.fileChanges.begin() + 1, display.fileChanges.begin() + 4),
+            (std::vector<std::string>{"deleted Pur200.sav", "wrote Pur200.sav.old", "wrote questions.sum"}));
+}
+
 TEST(RunMainLoop, PStartsAFreshRunWithTheIntroTheTitleAndThePlayerCount) {
   ScopedTempDir dir;
   writeQuestionFile(3, FourQuestions);

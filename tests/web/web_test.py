@@ -173,6 +173,42 @@ class WebGame(unittest.TestCase):
         self.assertShows(2, "Please select test to run:")
         self.assertNotEqual(p.row(7)[62:65], "Yes", p.text())
 
+    def test_a_saved_game_of_an_earlier_edition_is_set_aside_at_the_first_menu(self):
+        p = self.page
+        self.start_test("3", "1")
+        self.answer("nn")
+        self.assertNotEqual(p.wait_for_row_starting("3. "), 0, p.text())
+        p.send("s")
+        self.assertShowsAnywhere("Test successfully saved...  Press any key for Hall of Fame/Shame.")
+        # The folder as an earlier edition left it: a saved game, and no list
+        # of the question files it was made against.
+        error = p.driver.execute_async_script("""
+            var done = arguments[arguments.length - 1];
+            var open = indexedDB.open('/sinometer');
+            open.onerror = function () { done('cannot open the stored folder'); };
+            open.onsuccess = function () {
+              var db = open.result;
+              var t = db.transaction('FILE_DATA', 'readwrite');
+              t.objectStore('FILE_DATA').delete('/sinometer/questions.sum');
+              t.oncomplete = function () { db.close(); done(''); };
+              t.onerror = function () { db.close(); done(String(t.error)); };
+            };
+        """)
+        self.assertEqual(error, "")
+
+        p.reload()
+        self.assertShows(2, "WELCOME TO THE")
+        p.send(Keys.ENTER)
+        self.assertShows(2, "Please select test to run:")
+        self.assertEqual(p.row(12).rstrip(), "New questions in test 3: its saved game was set aside.", p.text())
+        self.assertEqual(p.row(7)[62:66], "None", p.text())
+        # Said once: the next visit finds the list and nothing to set aside.
+        p.reload()
+        self.assertShows(2, "WELCOME TO THE")
+        p.send(Keys.ENTER)
+        self.assertShows(2, "Please select test to run:")
+        self.assertEqual(p.row(12).strip(), "", p.text())
+
     def test_the_fire_burns_until_escape(self):
         p = self.page
         p.load("")

@@ -192,6 +192,35 @@ void DeleteFile(const std::string& name) {
   if (::unlink(ResolveName(n).c_str()) == 0) TellStorage(n, FileChange::Deleted);
 }
 
+bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes) {
+  bytes.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0 && errno == ENOENT) return false;
+  if (fd < 0) RunErrorFromErrno(errno, "read", path);
+  unsigned char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) break;  // a FIFO with no writer's data
+    if (n < 0) {
+      const int e = errno;
+      ::close(fd);
+      RunErrorFromErrno(e, "read", path);
+    }
+    if (n == 0) break;
+    bytes.insert(bytes.end(), buffer, buffer + n);
+  }
+  ::close(fd);
+  return true;
+}
+
+void RenameFile(const std::string& from, const std::string& to) {
+  const std::string onDisk = ResolveName(from);
+  if (::rename(onDisk.c_str(), to.c_str()) != 0) RunErrorFromErrno(errno, "rename", onDisk);
+  TellStorage(onDisk, FileChange::Deleted);
+  TellStorage(to, FileChange::Written);
+}
+
 // --- Text files -------------------------------------------------------------
 
 void OpenTextFile(TextFile& file, const std::string& name) {

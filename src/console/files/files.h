@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace snm {
 
@@ -59,6 +60,17 @@ std::string ResolveName(const std::string& name);
 
 // Asks the system to remove the file; the outcome is not reported.
 void DeleteFile(const std::string& name);
+
+// The whole content of a file, named in the current directory (as the
+// system spells it, ResolveName) or by a path. False when there is no such
+// file; any other failure stops the program. A FIFO in its place is not
+// waited for: it reads as empty.
+bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes);
+
+// Renames a file of the current directory to a name that no file has; a
+// failure stops the program. The storage hears of the old name deleted and
+// the new one written.
+void RenameFile(const std::string& from, const std::string& to);
 
 // The path of the current directory, for messages that tell the player where
 // the program looks for its files; "." when the system cannot tell.

@@ -110,26 +110,6 @@ void MakeFolders(const std::string& path) {
   }
 }
 
-std::vector<unsigned char> ReadWholeFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) RunErrorFromErrno(errno, "read", path);
-  std::vector<unsigned char> data;
-  unsigned char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int e = errno;
-      ::close(fd);
-      RunErrorFromErrno(e, "read", path);
-    }
-    if (n == 0) break;
-    data.insert(data.end(), buffer, buffer + n);
-  }
-  ::close(fd);
-  return data;
-}
-
 }  // namespace
 
 bool HoldsQuestionFile(const std::string& folder) { return !QuestionFilesIn(folder).empty(); }
@@ -172,7 +152,8 @@ void EnterGameFolder() {
     // Any entry under the name, in any letter case, is the player's: a file,
     // but also a link that leads nowhere or a folder. It is left as it is.
     if (NameInUse(name)) continue;
-    const std::vector<unsigned char> data = ReadWholeFile(installed + "/" + name);
+    std::vector<unsigned char> data;
+    if (!ReadWholeFile(installed + "/" + name, data)) continue;  // gone since the listing
     ReplaceFile(name, data.data(), data.size());
   }
 }

@@ -1,0 +1,97 @@
+// Question files of earlier editions brought up to date at start, and the
+// saved games made against them set aside.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "files.h"
+#include "setup.h"
+
+namespace snm {
+
+namespace {
+
+// The bytes of the folder's file of that name (in any letter case); false
+// when there is no ordinary file of that name.
+bool readFolderFile(const std::string& name, std::vector<unsigned char>& bytes) {
+  const FoundFile found = FindFile(name);
+  return found.found && ReadWholeFile(found.nameOnDisk, bytes);
+}
+
+// The list's line for a question file as it is now.
+std::string listLine(const TestEntry& test, const std::vector<unsigned char>& bytes) {
+  char line[80];
+  std::snprintf(line, sizeof line, "%s %zu %016llX", test.questionFileName, bytes.size(),
+                static_cast<unsigned long long>(questionFileDigest(bytes)));
+  return line;
+}
+
+bool listHolds(const std::string& list, const std::string& line) {
+  return ("\n" + list).find("\n" + line + "\r\n") != std::string::npos;
+}
+
+}  // namespace
+
+bool setSavedGameAside(const TestEntry& test) {
+  if (!test.savable()) return false;
+  const FoundFile saved = FindFile(test.savedGameName);
+  if (!saved.found) return false;
+  // The first free name: one set aside before stays as it is.
+  const std::string base = std::string(test.savedGameName) + SetAsideEnding;
+  std::string aside = base;
+  for (int n = 2; FindFile(aside).found; ++n) aside = base + std::to_string(n);
+  RenameFile(saved.nameOnDisk, aside);
+  return true;
+}
+
+std::vector<int> replaceEarlierQuestionFiles(const std::string& shippedFolder) {
+  std::vector<int> setAside;
+  if (shippedFolder.empty()) return setAside;
+  for (int k = 1; k <= TestCount; ++k) {
+    const TestEntry& test = TestCatalogue[k];
+    std::vector<unsigned char> copy;
+    if (!readFolderFile(test.questionFileName, copy) || !isEarlierQuestionFile(test, copy)) continue;
+    // Only this program's own file takes its place.
+    std::vector<unsigned char> shipped;
+    if (!ReadWholeFile(shippedFolder + "/" + test.questionFileName, shipped) ||
+        !isShippedQuestionFile(test, shipped))
+      continue;
+    ReplaceFile(ResolveName(test.questionFileName), shipped.data(), shipped.size());
+    if (setSavedGameAside(test)) setAside.push_back(k);
+  }
+  return setAside;
+}
+
+std::vector<int> setAsideSavesOfChangedQuestions() {
+  std::vector<int> setAside;
+  std::vector<unsigned char> bytes;
+  const bool listed = readFolderFile(QuestionListName, bytes);
+  const std::string list(bytes.begin(), bytes.end());
+  std::string fresh;
+  for (int k = 1; k <= TestCount; ++k) {
+    const TestEntry& test = TestCatalogue[k];
+    std::vector<unsigned char> file;
+    if (!readFolderFile(test.questionFileName, file)) continue;
+    const std::string line = listLine(test, file);
+    fresh += line + "\r\n";
+    // Without a list the saved games were made by an edition that kept
+    // none: every one of its question files was an earlier one.
+    if (listed && listHolds(list, line)) continue;
+    if (setSavedGameAside(test)) setAside.push_back(k);
+  }
+  if (!listed || list != fresh) ReplaceFile(QuestionListName, fresh.data(), fresh.size());
+  return setAside;
+}
+
+std::string setAsideNotice(const std::vector<int>& rows) {
+  if (rows.empty()) return "";
+  std::string tests;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (i > 0) tests += i + 1 == rows.size() ? " and " : ", ";
+    tests += TestCatalogue[rows[i]].digit;
+  }
+  if (rows.size() == 1) return "New questions in test " + tests + ": its saved game was set aside.";
+  return "New questions in tests " + tests + ": their saved games were set aside.";
+}
+
+}  // namespace snm
