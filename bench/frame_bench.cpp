@@ -19,13 +19,6 @@ TerminalCaps Terminal80x25(ColorDepth depth) {
   return caps;
 }
 
-// What the terminal display does after writing: the model's scroll and
-// colour changes have been taken.
-void Taken(ScreenModel& screen) {
-  screen.pendingScroll = 0;
-  screen.colorsChanged = false;
-}
-
 // fireStep, the two top lines and the update of the terminal, per frame.
 void BM_IntroFrame(benchmark::State& state, ColorDepth depth) {
   StartIntroScreen();
@@ -36,14 +29,12 @@ void BM_IntroFrame(benchmark::State& state, ColorDepth depth) {
   for (int i = 0; i < WarmUpFrames; ++i) {
     DrawIntroFrame();
     UpdateTerminal(writer, BenchScreen(), out);
-    Taken(BenchScreen());
   }
   int64_t bytes = 0;
   const long long allocations = heapAllocations.load();
   for (auto _ : state) {
     DrawIntroFrame();
     UpdateTerminal(writer, BenchScreen(), out);
-    Taken(BenchScreen());
     bytes += static_cast<int64_t>(out.size());
     benchmark::DoNotOptimize(out.data());
   }
@@ -70,7 +61,6 @@ void BM_IntroFirstFrame(benchmark::State& state, ColorDepth depth) {
     state.ResumeTiming();
     DrawIntroFrame();
     UpdateTerminal(writer, BenchScreen(), out);
-    Taken(BenchScreen());
     bytes += static_cast<int64_t>(out.size());
   }
   state.counters["bytes_per_frame"] =
@@ -89,7 +79,6 @@ void BM_QuestionFrame(benchmark::State& state) {
   ClearScreen();
   SetTextColor(15);
   UpdateTerminal(writer, BenchScreen(), out);
-  Taken(BenchScreen());
   GotoXY(1, NormalRows);
   int number = 1;
   int64_t bytes = 0;
@@ -97,7 +86,6 @@ void BM_QuestionFrame(benchmark::State& state) {
   for (auto _ : state) {
     AnswerAndShowQuestion(number++);
     UpdateTerminal(writer, BenchScreen(), out);
-    Taken(BenchScreen());
     bytes += static_cast<int64_t>(out.size());
     benchmark::DoNotOptimize(out.data());
   }
@@ -123,7 +111,6 @@ void BM_ScrollFrame(benchmark::State& state) {
     WriteText(QuestionText);
   }
   UpdateTerminal(writer, BenchScreen(), out);
-  Taken(BenchScreen());
   GotoXY(1, NormalRows);
   int color = 1;
   int64_t bytes = 0;
@@ -133,7 +120,6 @@ void BM_ScrollFrame(benchmark::State& state) {
     WriteText(QuestionText);
     NewLine();
     UpdateTerminal(writer, BenchScreen(), out);
-    Taken(BenchScreen());
     bytes += static_cast<int64_t>(out.size());
     benchmark::DoNotOptimize(out.data());
   }

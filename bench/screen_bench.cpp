@@ -44,7 +44,7 @@ void BM_Scroll(benchmark::State& state) {
   GotoXY(1, NormalRows);
   for (auto _ : state) {
     NewLine();
-    BenchScreen().pendingScroll = 0;
+    TakeScreenChanges(BenchScreen());
     benchmark::ClobberMemory();
   }
 }
@@ -58,7 +58,7 @@ void BM_QuestionOnModel(benchmark::State& state) {
   int number = 1;
   for (auto _ : state) {
     AnswerAndShowQuestion(number++);
-    BenchScreen().pendingScroll = 0;
+    TakeScreenChanges(BenchScreen());
     benchmark::ClobberMemory();
   }
 }

@@ -65,9 +65,6 @@ void Update(TerminalWriter& writer, ScreenModel& screen, std::string& out) {
   for (size_t at = out.find("\x1b["); at != std::string::npos && !shape; at = out.find("\x1b[", at + 1))
     shape = out.compare(at + 3, 2, " q") == 0;
   FUZZ_CHECK(!shape, "the writer sent the cursor's shape or its query");
-  // What a display does once the bytes are written.
-  screen.pendingScroll = 0;
-  screen.colorsChanged = false;
 }
 
 // The model scrolled up by n rows, as the console scrolls it.

@@ -109,8 +109,6 @@ TEST(ConsoleWire, QuestionsOnAFullScreenNeedNoAbsoluteCursorMoves) {
     auto present = [&] {
       UpdateTerminal(writer, Screen(), out);
       terminal.feed(out);
-      Screen().pendingScroll = 0;
-      Screen().colorsChanged = false;
       for (int row = 0; row < NormalRows; ++row)
         EXPECT_EQ(terminal.rowText(row), ModelRow(row)) << "row " << row + 1;
       EXPECT_EQ(terminal.cursor().row, Screen().cursorY - 1);
@@ -164,8 +162,6 @@ TEST(ConsoleWire, AnAnswerOnTheRowThatScrolledUpShowsInThePlayersColour) {
   auto present = [&] {
     UpdateTerminal(writer, Screen(), out);
     terminal.feed(out);
-    Screen().pendingScroll = 0;
-    Screen().colorsChanged = false;
   };
   GotoXY(1, NormalRows);
   SetTextColor(15);

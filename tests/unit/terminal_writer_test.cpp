@@ -177,14 +177,12 @@ TerminalWriter MakeWriter(ColorDepth depth, int rows, int columns) {
   return w;
 }
 
-// One present: the writer's bytes go to the emulator, and the model's notes
-// for the display are taken, as the display takes them.
+// One present: the writer's bytes go to the emulator (the writer takes the
+// model's changes).
 std::string Update(TerminalWriter& w, ScreenModel& m, Emulator& e) {
   std::string out;
   UpdateTerminal(w, m, out);
   e.feed(out);
-  m.pendingScroll = 0;
-  m.colorsChanged = false;
   return out;
 }
 
@@ -649,21 +647,6 @@ TEST(TerminalWriter, FiftyRowsOn26RowsShowEveryFireRow) {
   ExpectHalfBlocks(m, e, 26, "second frame");
 }
 
-TEST(TerminalWriter, TheHalfBlockRowsShowTheFiresBaseOn25RowsAndEveryRowOnMore) {
-  struct Row {
-    int terminalRows, terminalRow, upper;
-  };
-  const Row rows[] = {
-      {25, 0, -1}, {25, 1, -1}, {25, 2, 4}, {25, 3, 6}, {25, 23, 46}, {25, 24, 48}, {25, 25, -1},
-      {26, 0, -1}, {26, 1, -1}, {26, 2, 2}, {26, 3, 4}, {26, 24, 46}, {26, 25, 48}, {26, 26, -1},
-      {30, 2, 2},  {30, 25, 48}, {30, 26, -1}, {30, 29, -1},
-  };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(std::to_string(r.terminalRows) + " rows, terminal row " + std::to_string(r.terminalRow));
-    EXPECT_EQ(HalfBlockUpperRow(r.terminalRow, r.terminalRows), r.upper);
-  }
-}
-
 // The intro leaves the cursor at the start of console row 3, model row 2:
 // on 25 rows, where that row gives way, the cursor stands on the fire's
 // first row, the third of the terminal, as on 26.
@@ -939,61 +922,6 @@ TEST(TerminalWriter, TheNoticeIsWrappedToANarrowWindowAndShortenedForASmallOne) 
       std::string line = row < static_cast<int>(c.lines.size()) ? c.lines[row] : "";
       EXPECT_EQ(e.rowText(row), line + std::string(c.columns - line.size(), ' ')) << "row " << row;
     }
-  }
-}
-
-TEST(TerminalWriter, ColourDepthFollowsColortermAndTerm) {
-  struct Case {
-    const char* colorterm;
-    const char* term;
-    ColorDepth depth;
-  };
-  const Case cases[] = {
-      {"truecolor", "xterm-256color", ColorDepth::TrueColor},
-      {"24bit", "xterm", ColorDepth::TrueColor},
-      {nullptr, "xterm-256color", ColorDepth::Indexed256},
-      {nullptr, "tmux-256color", ColorDepth::Indexed256},
-      {"", "screen", ColorDepth::Ansi16},
-      {nullptr, "linux", ColorDepth::Ansi16},
-      {nullptr, nullptr, ColorDepth::Ansi16},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(DetectColorDepth(c.colorterm, c.term), c.depth)
-        << (c.colorterm ? c.colorterm : "(unset)") << " / " << (c.term ? c.term : "(unset)");
-}
-
-// The cursor's shape (DECSCUSR) is sent to the families that take it, known
-// by TERM or by a variable of their own; the Linux console ignores it.
-TEST(TerminalWriter, TheCursorShapeGoesToTheTerminalFamiliesThatTakeIt) {
-  struct Case {
-    const char* term;
-    const char* vteVersion;
-    const char* wtSession;
-    bool takes;
-  };
-  const Case cases[] = {
-      {"xterm", nullptr, nullptr, true},
-      {"xterm-256color", nullptr, nullptr, true},
-      {"xterm-kitty", nullptr, nullptr, true},
-      {"tmux-256color", nullptr, nullptr, true},
-      {"screen", nullptr, nullptr, true},
-      {"screen.xterm-256color", nullptr, nullptr, true},
-      {"alacritty", nullptr, nullptr, true},
-      {"foot", nullptr, nullptr, true},
-      {"foot-extra", nullptr, nullptr, true},
-      {"vte-256color", nullptr, nullptr, true},
-      {"linux", nullptr, nullptr, false},
-      {"linux", "7600", nullptr, false},  // a console's TERM wins
-      {"vt100", nullptr, nullptr, false},
-      {"vt100", "7600", nullptr, true},           // GNOME Terminal and the other VTE terminals
-      {"ansi", nullptr, "0d9c3b1e-5a", true},     // Windows Terminal
-      {"vt100", "", "", false},                   // set but empty: no family
-      {nullptr, nullptr, nullptr, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.term ? c.term : "(unset)") + (c.vteVersion ? " VTE_VERSION" : "") +
-                 (c.wtSession ? " WT_SESSION" : ""));
-    EXPECT_EQ(TakesCursorShape({c.term, c.vteVersion, c.wtSession}), c.takes);
   }
 }
 

@@ -119,9 +119,8 @@ void BrowserDisplay::show(ScreenModel& screen) {
         if (phased_.cells[r][c].attr & 0x80) phased_.cells[r][c].ch = ' ';
     shown = &phased_;
   }
-  UpdateTerminal(writer_, *shown, out_);
-  screen.pendingScroll = 0;
-  screen.colorsChanged = false;
+  // The copy's cells with the model's changes, taken from the model.
+  UpdateTerminal(writer_, *shown, TakeScreenChanges(screen), out_);
   if (!out_.empty()) snm_write(out_.data(), static_cast<int>(out_.size()));
 }
 

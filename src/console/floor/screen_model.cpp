@@ -20,6 +20,13 @@ void SetStandardRegisters(ScreenModel& screen) {
 
 }  // namespace
 
+ScreenChanges TakeScreenChanges(ScreenModel& screen) {
+  const ScreenChanges changes{screen.pendingScroll, screen.colorsChanged};
+  screen.pendingScroll = 0;
+  screen.colorsChanged = false;
+  return changes;
+}
+
 int ColorRegister(int textColor) {
   textColor &= 15;
   if (textColor == 6) return 20;

@@ -30,14 +30,24 @@ struct ScreenModel {
   bool blinkEnabled = true;
   // The VGA's colour registers, 6-bit red, green, blue.
   uint8_t registers[256][3] = {};
-  // Rows the whole screen scrolled up since the display last took the model;
-  // a display may scroll the terminal instead of redrawing. The display
-  // resets it.
+  // Rows the whole screen scrolled up since an output last took the model;
+  // an output may scroll the terminal instead of redrawing.
   int pendingScroll = 0;
   // Set by operations that change the registers, the mode or blinking: every
-  // cell's colour may have changed. The display resets it.
+  // cell's colour may have changed.
   bool colorsChanged = true;
 };
+
+// What changed in a model besides its cells since an output last took it.
+struct ScreenChanges {
+  int scrolledRows = 0;
+  bool colorsChanged = false;
+};
+
+// The model's changes, for an output that shows it now; they are reset in
+// the model. The one place that resets them: an output calls it once it
+// has taken the model (the terminal writer's UpdateTerminal does).
+ScreenChanges TakeScreenChanges(ScreenModel& screen);
 
 // The register that a text colour 0..15 is shown through, as in the standard
 // colour text mode: 0..5 and 7 to themselves, 6 to 20, 8..15 to 56..63.

@@ -39,8 +39,7 @@ void MemoryDisplay::key(Key k) { script_.push_back(k); }
 
 void MemoryDisplay::present(ScreenModel& screen) {
   ++presents;
-  screen.pendingScroll = 0;
-  screen.colorsChanged = false;
+  TakeScreenChanges(screen);
 }
 
 bool MemoryDisplay::pollKeys(int timeoutMs, std::deque<Key>& queue) {

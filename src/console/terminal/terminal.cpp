@@ -76,8 +76,6 @@ void TerminalDisplay::redraw() {
   if (!lastScreen_) return;
   UpdateTerminal(writer_, *lastScreen_, frame_);
   writeAll(frame_);
-  lastScreen_->pendingScroll = 0;
-  lastScreen_->colorsChanged = false;
 }
 
 void TerminalDisplay::present(ScreenModel& screen) {
