@@ -10,21 +10,21 @@
 
 namespace snm {
 
-constexpr uint32_t SizePur100M = 7838;
-constexpr uint32_t SizePur100F = 7869;
-constexpr uint32_t SizePur200 = 15089;
-constexpr uint32_t SizePur400 = 30421;
-constexpr uint32_t SizePur500 = 37795;
-constexpr uint32_t SizePur1000 = 75318;
+constexpr uint32_t SizePur100M = 7884;
+constexpr uint32_t SizePur100F = 7910;
+constexpr uint32_t SizePur200 = 15183;
+constexpr uint32_t SizePur400 = 30384;
+constexpr uint32_t SizePur500 = 37733;
+constexpr uint32_t SizePur1000 = 75305;
 constexpr uint32_t SizePur1500 = 112185;
 
-constexpr uint64_t DigestPur100M = 0x5A51525678549A39;
-constexpr uint64_t DigestPur100F = 0x275DAB14BE23E276;
-constexpr uint64_t DigestPur200 = 0x2F073C94D0C35451;
-constexpr uint64_t DigestPur400 = 0x1910400F1C70B22D;
-constexpr uint64_t DigestPur500 = 0xB8FA163C84332957;
-constexpr uint64_t DigestPur1000 = 0x2CA670ED908214D7;
-constexpr uint64_t DigestPur1500 = 0x0718D24EF085B9BD;
+constexpr uint64_t DigestPur100M = 0x4DE379AD36961523;
+constexpr uint64_t DigestPur100F = 0x3CF6E892CADF4F86;
+constexpr uint64_t DigestPur200 = 0xC75055A893032182;
+constexpr uint64_t DigestPur400 = 0x04CE5A68C6EF6A46;
+constexpr uint64_t DigestPur500 = 0x046A552406460ECC;
+constexpr uint64_t DigestPur1000 = 0x068F8A5BEB19BA66;
+constexpr uint64_t DigestPur1500 = 0x63E41FEE46959707;
 
 struct ShippedQuestionFile {
   const char* name;  // as the catalogue names it
@@ -55,6 +55,13 @@ constexpr ShippedQuestionFile EarlierQuestionFiles[] = {
     {"Pur500.tes", 38632, 0x7389E311F257C0C0},
     {"Pur1000.tes", 75182, 0x4C98FB8F45E0C73F},
     {"Pur1500.tes", 111386, 0xF6CCF51C18450C08},
+    {"Pur100M.tes", 7838, 0x5A51525678549A39},
+    {"Pur100F.tes", 7869, 0x275DAB14BE23E276},
+    {"Pur200.tes", 15089, 0x2F073C94D0C35451},
+    {"Pur400.tes", 30421, 0x1910400F1C70B22D},
+    {"Pur500.tes", 37795, 0xB8FA163C84332957},
+    {"Pur1000.tes", 75318, 0x2CA670ED908214D7},
+    {"Pur1500.tes", 112185, 0x0718D24EF085B9BD},
 };
 
 }  // namespace snm
