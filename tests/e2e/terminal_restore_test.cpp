@@ -390,24 +390,25 @@ TEST(TerminalRestore, CtrlZWhereNothingCanResumeTheGameIsAKeyAndTheTerminalStays
 }
 
 // There, a key that follows Ctrl-Z is a key of the game and never a signal:
-// Ctrl-\ right after Ctrl-Z once ended the game with SIGQUIT, in the moment
-// in which the dropped stop had left line mode on.
+// Ctrl-\ right after Ctrl-Z once could end the game with SIGQUIT, since the
+// stop that the kernel then dropped had given the terminal back to line
+// mode for a moment. Here during the intro, over a slow link.
 TEST(TerminalRestore, CtrlZThenCtrlBackslashWhereNothingCanResumeTheGameEndsNothing) {
   TempDir dir;
   if (!dir.copyQuestionFile("Pur100M.tes")) GTEST_SKIP() << "no question files";
-  Session s(InFolder(dir));
-  ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
-  s.send(keys::Enter);
-  ASSERT_TRUE(s.waitForText(2, "Please select test to run:")) << s.screenText();
-  for (int time = 0; time < 5; ++time) {
-    s.send("\x1a");
-    s.pump(20);
-    s.send("\x1c");
-    s.pump(100);
-    ASSERT_TRUE(s.running()) << "time " << time;
-  }
+  SessionOptions o = InFolder(dir, {});  // the intro, which asks the status
+  o.answerStatusAfterMs = 300;
+  Session s(o);
+  ASSERT_TRUE(s.waitFor([&] { return s.statusQueries() >= 2; }, 10000)) << "the fire is not paced";
+  s.send("\x1a");
+  s.pump(30);
+  s.send("\x1c");
+  s.pump(600);
+  ASSERT_TRUE(s.running()) << "ended by Ctrl-\\";
   EXPECT_TRUE(s.altScreen());
-  EXPECT_NE(s.rowText(2).find("Please select test to run:"), std::string::npos) << s.screenText();
+  EXPECT_EQ(s.terminalModes().c_lflag & ICANON, 0u) << "no line mode";
+  // The two were keys: the first ended the intro, the second the title.
+  ASSERT_TRUE(s.waitForText(2, "Please select test to run:")) << s.screenText();
   s.send("1");  // the menu still takes its keys
   ASSERT_NE(s.waitForTextAnywhere("Would you like your answers hidden"), 0) << s.screenText();
 }
