@@ -30,7 +30,6 @@ target_link_options(sinometer_web PRIVATE
   -sASYNCIFY_STACK_SIZE=65536
   -sALLOW_MEMORY_GROWTH=1
   -sENVIRONMENT=web
-  -lidbfs.js
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/src/console/browser/browser_pre.js"
   ${snm_web_preload})
 
@@ -39,6 +38,8 @@ set(snm_web_copies
   "${CMAKE_SOURCE_DIR}/web/index.html|index.html"
   "${CMAKE_SOURCE_DIR}/web/page.js|page.js"
   "${CMAKE_SOURCE_DIR}/web/page.css|page.css"
+  "${CMAKE_SOURCE_DIR}/web/storage.js|storage.js"
+  "${CMAKE_SOURCE_DIR}/web/storage.css|storage.css"
   "${SNM_NODE_MODULES}/@xterm/xterm/lib/xterm.js|xterm.js"
   "${SNM_NODE_MODULES}/@xterm/xterm/css/xterm.css|xterm.css"
   "${SNM_NODE_MODULES}/@xterm/xterm/LICENSE|LICENSE.xterm.txt"

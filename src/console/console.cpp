@@ -137,6 +137,11 @@ void PresentScreen(Console& console) {
 
 void PresentScreen() { PresentScreen(Current()); }
 
+void WarnBeforeLeaving(bool on) {
+  Console& console = Current();
+  if (console.output) console.output->warnBeforeLeaving(on);
+}
+
 void ResetConsole() {
   Console& console = Current();
   ResetScreen(console.screen);

@@ -41,6 +41,9 @@ class ConsoleOutput {
   // Brings what the user sees up to date with the model.
   virtual void present(ScreenModel& screen) = 0;
   virtual void bell() {}
+  // While on, leaving would lose a test in progress: an output whose window
+  // can simply be closed (the browser's page) asks first.
+  virtual void warnBeforeLeaving(bool /*on*/) {}
 };
 
 // Where keys come from, and the program's time: every wait (a key read, a
@@ -178,5 +181,11 @@ void PresentFrame();
 // The pace every back end gives the intro's frames: the rate at which the
 // PC's colour text mode redraws its screen.
 constexpr int IntroFramesPerSecond = 70;
+
+// --- Leaving ---------------------------------------------------------------
+// From a test's first question to the end of its results, leaving the
+// program would lose it: the display asks first where it can (a page's
+// reload or close).
+void WarnBeforeLeaving(bool on);
 
 }  // namespace snm

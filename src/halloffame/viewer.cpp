@@ -110,7 +110,9 @@ void drawTable(const HofFile& hof, int shown, bool afterTest) {
 
 void viewHallOfFame(bool afterTest, uint8_t& menuKey) {
   HideCursor();
-  // Read once: switching tables draws from this copy.
+  // Read once, with what other games sharing the folder's storage have
+  // entered since: switching tables draws from this copy.
+  RefreshFolder();
   HofFile hof;
   readHallOfFame(hof);
 

@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
     browser.start();
   } catch (const ProgramExit& e) {
     message = e.message;
+    browser.runStopped(e.code, message);
   }
   InstallOutput(&browser);
   InstallInput(&browser);
@@ -62,7 +63,8 @@ int main(int argc, char** argv) {
   FirstMenu firstMenu;
   firstMenu.noteSavedGamesAgainstTheList = true;
   for (;;) {
-    runSession(firstArgument, message, firstMenu);
+    const int code = runSession(firstArgument, message, firstMenu);
+    if (!message.empty()) browser.runStopped(code, message);
     offerAnotherRun(message);
   }
 }

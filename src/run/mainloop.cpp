@@ -61,12 +61,17 @@ uint8_t testRun(RunState& rs, bool playTheIntro, FirstMenu& firstMenu) {
   SetTextColor(White);
   if (rs.questionNo > 1) showResumeBanner(rs);
 
+  // From the first question until every player has seen the results,
+  // leaving would lose the test.
+  WarnBeforeLeaving(true);
   askQuestions(rs);
   CloseTextFile(rs.questionFile);
 
   if (rs.questionNo < AbortedMark) {
     showResults(rs);
+    WarnBeforeLeaving(false);
   } else {
+    WarnBeforeLeaving(false);
     SetTextColor(LightRed);
     NewLine();
     HideCursor();
@@ -119,6 +124,8 @@ int runSession(const std::string& firstArgument, std::string& message,
     PresentScreen();
     return code;
   } catch (const ProgramExit& e) {
+    // A stopped run has nothing left to lose.
+    WarnBeforeLeaving(false);
     message = e.message;
     return e.code;
   }

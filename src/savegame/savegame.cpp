@@ -180,7 +180,7 @@ std::string decodeSavedGame(const SavedGameRecord& record, RunState& rs) {
   return "";
 }
 
-void saveGame(const RunState& rs) {
+bool saveGame(const RunState& rs) {
   const SavedGameRecord bytes = encodeSavedGame(rs);
   const std::string name = savedGameName(rs.testSize);
   // In turn with the other games of the folder, so that a game resuming
@@ -191,7 +191,7 @@ void saveGame(const RunState& rs) {
   takeFolderLock(lock, SavedGameLockNotice);
   // The old saved game of this test is replaced only once the new one is
   // complete on disk.
-  ReplaceFile(name, bytes.data(), bytes.size(), Leftovers::RemovedBefore);
+  return ReplaceFile(name, bytes.data(), bytes.size(), Leftovers::RemovedBefore);
 }
 
 void loadGame(RunState& rs) {

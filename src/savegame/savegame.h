@@ -40,8 +40,10 @@ std::string decodeSavedGame(const SavedGameRecord& record, RunState& rs);
 // --- The file steps ------------------------------------------------------
 // Writes the saved game of rs.testSize, under the folder's lock. A failure
 // stops the program; the previous saved game of the test is kept until the
-// new one is complete.
-void saveGame(const RunState& rs);
+// new one is complete. Returns false when the folder's own storage (the
+// browser's) refused to keep it: the test has not been saved beyond this
+// visit.
+bool saveGame(const RunState& rs);
 
 // Restores the saved game of rs.testSize into rs, deletes the saved file (if
 // it is still the one that was read: a save another game made meanwhile is

@@ -59,7 +59,9 @@ void writeTitleLine(const TitleLine& line) {
 
 void showTitleScreen() {
   // Found means present: the file is neither read nor checked here, so an
-  // empty or damaged hall of fame stays as it is.
+  // empty or damaged hall of fame stays as it is. The folder is looked at
+  // with what other games sharing its storage have stored since.
+  RefreshFolder();
   if (!FindFile(HofFileName).found) createHallOfFame();
 
   NewLine();  // row 1, in whatever colour is in effect

@@ -118,6 +118,9 @@ void showTestStatus(int k, bool available[TestCount + 1], bool hasSavedGame[Test
 bool selectTest(RunState& rs, const std::string& notice) {
   bool available[TestCount + 1] = {};
   bool hasSavedGame[TestCount + 1] = {};
+  // The saved games as they stand now, also those other games sharing the
+  // folder's storage have made or resumed since.
+  RefreshFolder();
   drawMenu(available, hasSavedGame, notice);
   if (!anyAvailable(available)) {
     waitForEscape();

@@ -14,6 +14,10 @@ namespace {
 
 int playerColor(int player) { return player + 1; }
 
+// Shown on a row of its own when the folder's storage (the browser's)
+// refused to keep a save: player 1 answers the same question instead.
+constexpr const char* SaveNotKeptNotice = "The test could not be saved here, so it goes on.";
+
 void echoAnswer(bool hideAnswers, char letter) {
   WriteChar(hideAnswers ? 'X' : static_cast<uint8_t>(letter));
   WriteText("   ");
@@ -49,7 +53,14 @@ void collectAnswers(RunState& rs) {
       if (section >= 1 && section <= MaxSections) ++rs.yesCounts[p][section];
       echoAnswer(rs.hideAnswers, 'Y');
     } else if (maySave && key == rs.saveKey) {
-      saveGame(rs);
+      if (!saveGame(rs)) {
+        SetTextColor(LightRed);
+        if (WhereX() > 1) NewLine();
+        WriteText(SaveNotKeptNotice);
+        NewLine();
+        --p;  // player 1's turn again, prefix and all
+        continue;
+      }
       rs.questionNo = SavedMark;
       echoAnswer(rs.hideAnswers, 'S');
       break;

@@ -211,6 +211,34 @@ TEST_F(CollectAnswers, Player1SavesALongerTestAndNoLaterPlayerIsAsked) {
   }
 }
 
+TEST_F(CollectAnswers, ASaveTheFoldersStorageRefusesSaysSoAndTheTestGoesOn) {
+  // One player answers after the question; with three, player 1 starts
+  // again on a row with the prefix.
+  struct Case {
+    int players;
+    int noticeRow;
+    int answerRow;
+    std::string answer;
+  } cases[] = {{1, 2, 3, "N"}, {3, 3, 4, "P1: N   P2: Y   P3: N"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.players);
+    startQuestion();
+    display.refuseToKeep = true;
+    display.type(c.players == 1 ? "sn" : "snyn");
+    collect(c.players);
+    expectText(1, c.noticeRow, "The test could not be saved here, so it goes on.", LightRed);
+    EXPECT_EQ(RowTrimmed(c.answerRow), c.answer);
+    EXPECT_EQ(rs.questionNo, 7) << "the test goes on";
+    EXPECT_EQ(yes(2), c.players == 1 ? 0 : 1);
+    EXPECT_EQ(display.keysLeft(), 0u);
+    // The save was written; it stands in the folder for the visit only.
+    ASSERT_FALSE(display.fileChanges.empty());
+    EXPECT_EQ(display.fileChanges.back(), "wrote Pur200.sav");
+    display.refuseToKeep = false;
+    display.fileChanges.clear();
+  }
+}
+
 TEST_F(CollectAnswers, ACustomisedSaveKeySavesAndEchoesS) {
   rs.testSize = 1500;
   rs.saveKey = '!';

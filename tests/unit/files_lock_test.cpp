@@ -13,6 +13,7 @@
 
 #include "console.h"
 #include "files.h"
+#include "memory_console.h"
 #include "test_support.h"
 
 namespace snm {
@@ -31,6 +32,59 @@ bool FreeForOthers(const std::string& name) {
   const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
   ::close(fd);
   return free;
+}
+
+// Storage of the folder's own with a lock across the games that share it,
+// as the browser's tabs share theirs: what the file lock asks of it.
+class StorageLockDisplay : public MemoryDisplay {
+ public:
+  bool tryLockStorage(const std::string& name) override {
+    calls.push_back("lock " + name);
+    return !heldElsewhere;
+  }
+  void unlockStorage(const std::string& name) override { calls.push_back("unlock " + name); }
+  void refreshFolder() override {
+    MemoryDisplay::refreshFolder();
+    calls.push_back("refresh");
+  }
+  bool heldElsewhere = false;
+  std::vector<std::string> calls;
+};
+
+TEST(ConsoleLock, TheStoragesLockIsTakenAfterTheFileLockAndTheFolderLookedAtUnderIt) {
+  ScopedTempDir dir;
+  StorageLockDisplay display;
+  {
+    FileLock lock;
+    ASSERT_TRUE(TryLockFile(lock, "game.lock"));
+    EXPECT_EQ(display.calls, (std::vector<std::string>{"lock game.lock", "refresh"}));
+    UnlockFile(lock);
+    UnlockFile(lock);
+    EXPECT_EQ(display.calls.back(), "unlock game.lock");
+    EXPECT_EQ(display.calls.size(), 3u) << "released once";
+  }
+  EXPECT_EQ(display.calls.size(), 3u) << "nothing left to release";
+
+  // Held by another game: no lock, no look, the file lock free again.
+  display.calls.clear();
+  display.heldElsewhere = true;
+  FileLock refused;
+  EXPECT_FALSE(TryLockFile(refused, "game.lock"));
+  EXPECT_EQ(display.calls, (std::vector<std::string>{"lock game.lock"}));
+  EXPECT_EQ(refused.fd, -1);
+  EXPECT_TRUE(FreeForOthers("game.lock"));
+
+  // A stop passing through releases both.
+  display.calls.clear();
+  display.heldElsewhere = false;
+  try {
+    FileLock held;
+    ASSERT_TRUE(TryLockFile(held, "game.lock"));
+    throw ProgramExit{1, ""};
+  } catch (const ProgramExit&) {
+  }
+  EXPECT_EQ(display.calls.back(), "unlock game.lock");
+  EXPECT_TRUE(FreeForOthers("game.lock"));
 }
 
 TEST(ConsoleLock, ALockIsTakenHeldAndReleased) {

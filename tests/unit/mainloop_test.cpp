@@ -32,6 +32,8 @@ struct Shot {
   bool cursorVisible = true;
   int cursorX = 1;
   int cursorY = 1;
+  bool leaveWarning = false;  // the display was asked to warn before leaving
+  int refreshes = 0;          // the folder's refreshes so far
 
   std::string row(int r) const {
     std::string text;
@@ -61,6 +63,8 @@ class RecordingDisplay : public MemoryDisplay {
     shot.cursorVisible = screen.cursorVisible;
     shot.cursorX = screen.cursorX;
     shot.cursorY = screen.cursorY;
+    shot.leaveWarning = leaveWarning;
+    shot.refreshes = refreshes;
     MemoryDisplay::present(screen);
   }
 
@@ -248,6 +252,56 @@ TEST(RunMainLoop, AnAbortedTestShowsItsMessageAndThenTheViewerAtItsTable) {
     EXPECT_EQ(display.shots[static_cast<size_t>(viewer)].row(3).substr(27, 18).find(c.heading), 0u)
         << display.shots[static_cast<size_t>(viewer)].row(3);
     EXPECT_FALSE(FindFile("Pur200.sav").found);
+  }
+}
+
+// The display warns before leaving exactly while a test runs, from its first
+// question until its results are over; the folder is looked at afresh at
+// the title, the menu and the viewer.
+TEST(RunMainLoop, LeavingIsWarnedOfWhileATestRunsAndTheFolderIsLookedAtAfresh) {
+  struct Case {
+    const char* name;
+    const char* keys;  // after the menu and the options
+    const char* closing;
+  } cases[] = {
+      {"aborted", "y\x1b", "Test aborted!"},
+      {"saved", "ys", "Test successfully saved..."},
+      {"finished", "yyyy", "Press any key to view Hall of Fame/Shame."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    writeQuestionFile(3, FourQuestions);
+    RecordingDisplay display;
+    display.type("\r3n1n");
+    display.type(c.keys);
+    // The results, the breakdown, and both lists' names (98 per cent).
+    if (std::string(c.name) == "finished") display.type("  A\rA\r");
+    display.type("xq ");
+    EXPECT_EQ(run("/notitle"), 0);
+    EXPECT_EQ(display.keysLeft(), 0u);
+
+    const int title = display.find("WELCOME TO THE");
+    const int question = display.find("1. First question?");
+    const int closing = display.find(c.closing, question);
+    const int viewer = display.find("Press Q to quit the SNM, P to try another test", closing);
+    ASSERT_GE(title, 0);
+    ASSERT_GT(question, title);
+    ASSERT_GT(closing, question);
+    ASSERT_GT(viewer, closing);
+    // The closing line (after the last player's results, or the message of
+    // an aborted or saved test) holds nothing left to lose.
+    for (int i = 0; i < static_cast<int>(display.shots.size()); ++i) {
+      SCOPED_TRACE("shot " + std::to_string(i));
+      EXPECT_EQ(display.shots[static_cast<size_t>(i)].leaveWarning, i >= question && i < closing);
+    }
+    EXPECT_FALSE(display.leaveWarning);
+    EXPECT_EQ(display.leaveWarnings, (std::vector<bool>{true, false}));
+    // The title and the menu before the question, the viewer after; a save
+    // or an entry looks again under its lock.
+    EXPECT_EQ(display.shots[static_cast<size_t>(title)].refreshes, 1);
+    EXPECT_EQ(display.shots[static_cast<size_t>(question)].refreshes, 2);
+    EXPECT_GE(display.refreshes, 3);
   }
 }
 

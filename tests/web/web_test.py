@@ -1,7 +1,10 @@
 """The browser edition played in headless Chromium: the title, a whole
 100-question test by two players into the hall of fame and the viewer after
 a reload, a 200-question test saved and resumed after a reload, the fire
-until ESC, blinking text, the end of a run and a fresh one."""
+until ESC, blinking text, the end of a run and a fresh one; the game folder
+in the browser's storage: two tabs of one profile, storage refused from the
+start or later, a damaged file and the reset control, the question before a
+reload during a test."""
 
 import time
 import unittest
@@ -30,10 +33,68 @@ REFUSING_STORAGE = """
 """
 
 
+# A file put into the game folder's storage as the game keeps it there.
+PUT_STORED_FILE = """
+var name = arguments[0], size = arguments[1], done = arguments[arguments.length - 1];
+var open = indexedDB.open('/sinometer', 21);
+open.onupgradeneeded = function () {
+  open.result.createObjectStore('FILE_DATA').createIndex('timestamp', 'timestamp', {unique: false});
+};
+open.onsuccess = function () {
+  var db = open.result;
+  var t = db.transaction('FILE_DATA', 'readwrite');
+  t.objectStore('FILE_DATA').put({timestamp: new Date(), mode: 33188, contents: new Uint8Array(size)},
+                                 '/sinometer/' + name);
+  t.oncomplete = function () { db.close(); done(true); };
+  t.onabort = function () { db.close(); done(false); };
+};
+open.onerror = function () { done(false); };
+"""
+
+# The size of each file in the game folder's storage.
+STORED_SIZES = """
+var done = arguments[arguments.length - 1];
+var open = indexedDB.open('/sinometer', 21);
+open.onupgradeneeded = function () {
+  open.result.createObjectStore('FILE_DATA').createIndex('timestamp', 'timestamp', {unique: false});
+};
+open.onsuccess = function () {
+  var db = open.result, sizes = {};
+  var t = db.transaction('FILE_DATA', 'readonly');
+  t.objectStore('FILE_DATA').openCursor().onsuccess = function (event) {
+    var cursor = event.target.result;
+    if (!cursor) return;
+    sizes[String(cursor.key)] = cursor.value.contents ? cursor.value.contents.length : -1;
+    cursor.continue();
+  };
+  t.oncomplete = function () { db.close(); done(sizes); };
+};
+open.onerror = function () { done(null); };
+"""
+
+# Another context deletes the game's database: resolves to how it went
+# ('deleted', or 'blocked' while an open connection holds it up).
+DELETE_DATABASE = """
+var done = arguments[arguments.length - 1], blocked = false;
+var request = indexedDB.deleteDatabase('/sinometer');
+request.onblocked = function () { blocked = true; };
+request.onsuccess = function () { done(blocked ? 'deleted after being blocked' : 'deleted'); };
+request.onerror = function () { done('failed'); };
+"""
+
+# A leaving of the page as the browser starts it: whether the page asked to
+# stay.
+BEFOREUNLOAD_CANCELLED = """
+var event = new Event('beforeunload', {cancelable: true});
+window.dispatchEvent(event);
+return event.defaultPrevented;
+"""
+
+
 class WebGame(unittest.TestCase):
     def setUp(self):
         before_load = REFUSING_STORAGE if "refuses" in self._testMethodName else None
-        self.page = Page(before_load=before_load)
+        self.page = Page(before_load=before_load, block_site_data="blocked" in self._testMethodName)
 
     def tearDown(self):
         self.page.close()
@@ -72,6 +133,45 @@ class WebGame(unittest.TestCase):
         # In chunks, each typed as it stands; the game reads them in turn.
         for i in range(0, len(text), 50):
             self.page.send(text[i:i + 50])
+
+    def answer_100(self, pattern, finished=True):
+        """One player answers the whole 100-question test: YES to every
+        pattern-th question."""
+        self.start_test("1", "1")
+        self.answer("".join("y" if q % pattern == 1 else "n" for q in range(1, 101)))
+        if finished:
+            self.assertShowsAnywhere("You have finished the purity test...  Press any key for results...", 60)
+
+    def enter_results(self, name):
+        """The one player's results, the name typed at each list it enters,
+        then the hall of fame."""
+        p = self.page
+        p.send(" ")
+        self.assertShows(1, "Purity Test Results for Player 1!")
+        for _ in ("purist", "least pure"):
+            self.assertShowsAnywhere("Please enter your name for all prosperity (15 char max): ")
+            p.send(name + Keys.ENTER)
+            p.wait_for(lambda: "Please enter your name" not in p.text() or
+                       p.text().count("Please enter your name") > 1, 2)
+        self.assertShowsAnywhere("Press any key to view Hall of Fame/Shame.")
+        p.send(" ")
+        self.assertShows(3, "100 Question Test")
+
+    def fame_names(self):
+        """The names of the 100-question FameList, viewed from a fresh load."""
+        p = self.page
+        p.reload()
+        self.assertShows(2, "WELCOME TO THE")
+        p.send("h")
+        self.assertShows(3, "100 Question Test")
+        return [p.row(r)[:15].strip() for r in range(7, 17)]
+
+    def storage_line(self):
+        return self.page.driver.execute_script(
+            "var e = document.getElementById('storage-line'); return e && !e.hidden ? e.textContent : '';")
+
+    def stored_sizes(self):
+        return self.page.driver.execute_async_script(STORED_SIZES)
 
     def test_title_appears_with_the_keyboard_on_the_terminal(self):
         p = self.page
@@ -261,16 +361,207 @@ class WebGame(unittest.TestCase):
         p.send(Keys.ARROW_UP)
         self.assertShows(2, "Please select test to run:")
 
-    def test_a_write_the_browser_refuses_stops_with_the_error_line(self):
+    def test_a_write_the_browser_refuses_is_kept_for_the_visit_and_the_game_goes_on(self):
         p = self.page
-        # The title creates the blank hall of fame, which cannot be stored.
-        row = self.assertShowsAnywhere("Runtime error 101: cannot write purity.hof: the browser refused to store it")
-        self.assertEqual(row, 1)
-        self.assertShows(3, "Press any key to play again")
-        # The blank file stays for this visit: the fresh run's title finds it.
+        # The title creates the blank hall of fame, which cannot be stored:
+        # the page says so, and the game goes on with the file in memory.
+        self.assertShows(2, "WELCOME TO THE")
+        self.assertTrue(p.wait_for(lambda: "purity.hof" in self.storage_line()), self.storage_line())
+        self.assertIn("refused to store purity.hof", self.storage_line())
+        self.assertIn("Free some disk space or allow site data", self.storage_line())
+        self.answer_100(4)
+        self.enter_results("KEPT")
+        self.assertTrue(p.row(7).startswith("KEPT"), p.text())
+        self.assertEqual(p.row(7)[18:23], "75.00")
+        self.assertNotIn("Runtime error", p.text())
+
+    def test_a_save_the_browser_refuses_says_so_and_the_test_goes_on(self):
+        p = self.page
+        self.start_test("3", "1")
+        self.answer("n" * 4)
+        self.assertNotEqual(p.wait_for_row_starting("5. "), 0, p.text())
+        p.send("s")
+        self.assertShowsAnywhere("The test could not be saved here, so it goes on.")
+        self.assertNotIn("successfully saved", p.text())
+        self.assertTrue(p.wait_for(lambda: "Pur200.sav" in self.storage_line()), self.storage_line())
+        # Question 5 is answered after all, and the test goes on.
+        p.send("n")
+        self.assertNotEqual(p.wait_for_row_starting("6. "), 0, p.text())
+
+    # --- Two tabs of one browser ------------------------------------------------
+
+    def test_two_tabs_each_finishing_a_test_keep_both_entries(self):
+        # (who loads first, the order of the steps): each step is a tab and
+        # what it does; both tabs stand at the title before either plays.
+        orders = {
+            "the first tab first": ["A answers", "A enters", "B answers", "B enters"],
+            "the second tab first": ["B answers", "B enters", "A answers", "A enters"],
+            "interleaved": ["A answers", "B answers", "A results", "B results", "A names", "B names"],
+        }
+        for order, steps in orders.items():
+            with self.subTest(order=order):
+                self.page.close()
+                self.page = Page()
+                self.two_tabs(steps)
+
+    def two_tabs(self, steps):
+        p = self.page
+        tabs = {"A": p.tab()}
+        self.assertShows(2, "WELCOME TO THE")
+        tabs["B"] = p.open_tab()
+        self.assertShows(2, "WELCOME TO THE")
+        names = {"A": "TabA", "B": "TabB"}
+        patterns = {"A": 4, "B": 2}  # 75.00 and 50.00
+        for step in steps:
+            who, what = step.split()
+            p.use_tab(tabs[who])
+            if what == "answers":
+                self.answer_100(patterns[who])
+            elif what == "enters":
+                self.enter_results(names[who])
+            elif what == "results":
+                p.send(" ")
+                self.assertShows(1, "Purity Test Results for Player 1!")
+                self.assertShowsAnywhere("Please enter your name for all prosperity (15 char max): ")
+            elif what == "names":
+                for _ in ("purist", "least pure"):
+                    self.assertShowsAnywhere("Please enter your name for all prosperity (15 char max): ")
+                    p.send(names[who] + Keys.ENTER)
+                    p.wait_for(lambda: "Please enter your name" not in p.text() or
+                               p.text().count("Please enter your name") > 1, 2)
+                self.assertShowsAnywhere("Press any key to view Hall of Fame/Shame.")
+        fame = self.fame_names()
+        self.assertEqual(fame[:2], ["TabA", "TabB"], self.page.text())
+
+    def test_a_save_in_one_tab_while_the_other_enters_a_result_is_kept(self):
+        p = self.page
+        a = p.tab()
+        self.assertShows(2, "WELCOME TO THE")
+        b = p.open_tab()
+        self.assertShows(2, "WELCOME TO THE")
+        # A saves a 200-question test while B waits at the title.
+        p.use_tab(a)
+        self.start_test("3", "1")
+        self.answer("n" * 10)
+        self.assertNotEqual(p.wait_for_row_starting("11. "), 0, p.text())
+        p.send("s")
+        self.assertShowsAnywhere("Test successfully saved...  Press any key for Hall of Fame/Shame.")
+        # B then enters a result into the hall of fame.
+        p.use_tab(b)
+        self.answer_100(4)
+        self.enter_results("TabB")
+        # Both are kept: a fresh load's menu offers A's save, its viewer B's
+        # entry.
+        self.assertEqual(self.fame_names()[0], "TabB", p.text())
+        p.reload()
+        self.assertShows(2, "WELCOME TO THE")
+        p.send(Keys.ENTER)
+        self.assertShows(2, "Please select test to run:")
+        self.assertEqual(p.row(7)[62:65], "Yes", "the saved column of test 3:\n" + p.text())
+        sizes = self.stored_sizes()
+        self.assertEqual(sizes.get("/sinometer/Pur200.sav"), 11009, sizes)
+        self.assertEqual(sizes.get("/sinometer/purity.hof"), 3720, sizes)
+
+    def test_a_tab_sees_what_another_stored_at_its_next_look(self):
+        p = self.page
+        a = p.tab()
+        self.assertShows(2, "WELCOME TO THE")
+        b = p.open_tab()
+        self.assertShows(2, "WELCOME TO THE")
+        self.answer_100(4)
+        self.enter_results("TabB")
+        # A has stood at the title all along: its viewer shows B's entry.
+        p.use_tab(a)
+        p.send("h")
+        self.assertShows(3, "100 Question Test")
+        self.assertTrue(p.row(7).startswith("TabB"), p.text())
+
+    # --- Storage refused, damaged, deleted ----------------------------------------
+
+    def test_storage_blocked_from_the_start_plays_on_in_memory(self):
+        p = self.page
+        self.assertShows(2, "WELCOME TO THE")
+        line = self.storage_line()
+        self.assertIn("keeps no data for this page", line)
+        self.assertIn("allow site data", line)
+        self.answer_100(4)
+        self.enter_results("MEMORY")
+        self.assertTrue(p.row(7).startswith("MEMORY"), p.text())
+        self.assertEqual(p.row(7)[18:23], "75.00")
+        self.assertNotIn("Runtime error", p.text())
+        p.screenshot("storage-blocked.png")
+
+    def test_a_damaged_hall_of_fame_then_the_reset_control(self):
+        p = self.page
+        self.assertShows(2, "WELCOME TO THE")
+        self.assertTrue(p.driver.execute_async_script(PUT_STORED_FILE, "purity.hof", 100))
+        p.reload()
+        # The results begin with the hall of fame, which stops the game.
+        self.answer_100(4, finished=False)
+        self.assertShows(1, "Runtime error 100: cannot read purity.hof", 60)
+        self.assertShowsAnywhere("Press any key to play again")
+        self.assertTrue(p.wait_for(lambda: "A damaged file stopped the game" in self.storage_line()),
+                        self.storage_line())
+        p.screenshot("damaged-file.png")
+        # The control asks first; "Keep them" keeps them.
+        reset = p.driver.find_element("id", "storage-reset")
+        self.assertEqual(reset.text, "Reset stored scores and saved games")
+        reset.click()
+        self.assertTrue(p.driver.find_element("id", "storage-reset-confirm").is_displayed())
+        p.driver.find_element("id", "storage-reset-no").click()
+        self.assertEqual(self.stored_sizes().get("/sinometer/purity.hof"), 100)
+        reset.click()
+        p.driver.find_element("id", "storage-reset-yes").click()
+        self.assertTrue(p.wait_for(lambda: "are deleted" in self.storage_line()), self.storage_line())
+        self.assertEqual(self.stored_sizes(), {})
+        self.assertTrue(p.focused_on_terminal())
+        # The next game ends normally, in the same visit.
         p.send(Keys.ENTER)
         self.assertShows(2, "WELCOME TO THE")
+        self.answer_100(4)
+        self.enter_results("AFTER")
+        self.assertTrue(p.row(7).startswith("AFTER"), p.text())
+        self.assertEqual(self.stored_sizes().get("/sinometer/purity.hof"), 3720)
 
+    def test_a_save_is_kept_when_another_context_deletes_the_database(self):
+        p = self.page
+        self.assertShows(2, "WELCOME TO THE")
+        # The game's open connection gives way at once.
+        self.assertEqual(p.driver.execute_async_script(DELETE_DATABASE), "deleted")
+        self.start_test("3", "1")
+        self.answer("n" * 10)
+        self.assertNotEqual(p.wait_for_row_starting("11. "), 0, p.text())
+        p.send("s")
+        self.assertShowsAnywhere("Test successfully saved...  Press any key for Hall of Fame/Shame.")
+        self.assertEqual(self.stored_sizes().get("/sinometer/Pur200.sav"), 11009)
+        p.reload()
+        self.assertShows(2, "WELCOME TO THE")
+        p.send(Keys.ENTER)
+        self.assertShows(2, "Please select test to run:")
+        self.assertEqual(p.row(7)[62:65], "Yes", p.text())
+
+    # --- Leaving mid-test -------------------------------------------------------------
+
+    def test_a_reload_during_a_test_asks_first(self):
+        p = self.page
+        self.assertShows(2, "WELCOME TO THE")
+        self.assertFalse(p.driver.execute_script(BEFOREUNLOAD_CANCELLED), "the title asks before a reload")
+        self.start_test("1", "1")
+        self.assertTrue(p.driver.execute_script(BEFOREUNLOAD_CANCELLED), "a running test lets the page go")
+        p.send("n")
+        p.dialogs_opened()
+        # A real reload: the browser shows its question (which chromedriver
+        # accepts on its own).
+        p.driver.execute_script("location.reload();")
+        self.assertTrue(p.wait_for(lambda: "beforeunload" in p.dialogs_opened()), "no question before the reload")
+        p.reload()
+        self.assertShows(2, "WELCOME TO THE")
+        self.assertFalse(p.driver.execute_script(BEFOREUNLOAD_CANCELLED))
+        # Aborted, the test no longer holds the page.
+        self.start_test("1", "1")
+        p.send(Keys.ESCAPE)
+        self.assertShowsAnywhere("Test aborted!  Press any key for Hall of Fame/Shame.")
+        self.assertFalse(p.driver.execute_script(BEFOREUNLOAD_CANCELLED))
 
 if __name__ == "__main__":
     unittest.main()

@@ -4,6 +4,7 @@ buffer (window.terminal), keys typed as key events into the terminal."""
 
 import functools
 import http.server
+import json
 import os
 import shutil
 import socket
@@ -47,7 +48,7 @@ class LocalServer:
         self.httpd.server_close()
 
 
-def chromium_options(profile_dir, width=1024, height=720):
+def chromium_options(profile_dir, width=1024, height=720, block_site_data=False):
     options = webdriver.ChromeOptions()
     options.binary_location = CHROMIUM
     for flag in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
@@ -58,6 +59,12 @@ def chromium_options(profile_dir, width=1024, height=720):
     # The sandbox needs an unprivileged user; as root it cannot start.
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")
+    if block_site_data:
+        # The browser's setting that blocks cookies and site data: IndexedDB,
+        # Web Locks and localStorage all refuse.
+        options.add_experimental_option("prefs", {"profile.default_content_setting_values.cookies": 2})
+    # The DevTools protocol's events (a dialog opening) in the log.
+    options.set_capability("goog:loggingPrefs", {"performance": "ALL"})
     return options
 
 
@@ -96,14 +103,14 @@ class Page:
     """One browser with its own profile (its own IndexedDB), kept across
     reloads; the page is served from the built folder."""
 
-    def __init__(self, query="?/notitle", width=1024, height=720, before_load=None):
+    def __init__(self, query="?/notitle", width=1024, height=720, before_load=None, block_site_data=False):
         if not WEB_DIR or not os.path.exists(os.path.join(WEB_DIR, "index.html")):
             raise RuntimeError("SNM_WEB_DIR must name the built page (make web)")
         self.query = query
         self.profile = tempfile.mkdtemp(prefix="snm-chromium-")
         self.server = LocalServer(WEB_DIR)
         self.driver = webdriver.Chrome(service=Service(CHROMEDRIVER),
-                                       options=chromium_options(self.profile, width, height))
+                                       options=chromium_options(self.profile, width, height, block_site_data))
         if before_load:
             # Runs in every document before the page's own scripts.
             self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": before_load})
@@ -118,6 +125,31 @@ class Page:
         self.driver.refresh()
         self.wait_for(lambda: self.driver.execute_script(
             "return !!(window.terminal && window.Module && window.Module.snmType)"))
+
+    # --- Tabs of the one profile ----------------------------------------------
+
+    def open_tab(self):
+        """Opens the page in a new tab of the same browser (the same storage)
+        and makes it the one typed into and read; returns its handle."""
+        self.driver.switch_to.new_window("tab")
+        self.load()
+        return self.driver.current_window_handle
+
+    def use_tab(self, handle):
+        self.driver.switch_to.window(handle)
+
+    def tab(self):
+        return self.driver.current_window_handle
+
+    def dialogs_opened(self):
+        """The kinds of the JavaScript dialogs that opened since the last call
+        (the DevTools protocol's Page.javascriptDialogOpening)."""
+        kinds = []
+        for entry in self.driver.get_log("performance"):
+            message = json.loads(entry["message"])["message"]
+            if message.get("method") == "Page.javascriptDialogOpening":
+                kinds.append(message["params"].get("type"))
+        return kinds
 
     def close(self):
         try:

@@ -42,6 +42,20 @@ EM_ASYNC_JS(void, snm_wait, (double timeoutMs, int wakeOnInput), {
   await Module.snmWait(timeoutMs, wakeOnInput != 0);
 });
 
+EM_JS(void, snm_warn_before_leaving, (int on), {
+  Module.snmLeaveWarning = on != 0;
+});
+
+// The page learns of a run stopped by a run-time error (web/storage.js
+// points to its reset control when a damaged file was the cause).
+EM_JS(void, snm_run_stopped, (int code, const char* message), {
+  var detail = { code: code, message: UTF8ToString(message) };
+  try {
+    window.dispatchEvent(new CustomEvent('snm-run-stopped', { detail: detail }));
+  } catch (e) {
+  }
+});
+
 // Counts the intro's steps, for the benchmark (bench/web_bench.py).
 EM_JS(void, snm_count_intro_step, (), {
   Module.snmIntroSteps = (Module.snmIntroSteps || 0) + 1;
@@ -212,6 +226,14 @@ void BrowserDisplay::frameDone() {
   nextFrameAt_ += period;
   framesHeld_ = now >= nextFrameAt_;
   if (!framesHeld_) waitUntil(nextFrameAt_, true);
+}
+
+// ===== The page ==============================================================
+
+void BrowserDisplay::warnBeforeLeaving(bool on) { snm_warn_before_leaving(on ? 1 : 0); }
+
+void BrowserDisplay::runStopped(int code, const std::string& message) {
+  snm_run_stopped(code, message.c_str());
 }
 
 }  // namespace snm

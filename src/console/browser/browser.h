@@ -7,9 +7,9 @@
 // stack is put aside and taken up again by emscripten's Asyncify, so the
 // game keeps its plain blocking loops.
 //
-// The game folder is kept in the browser's IndexedDB: the page loads it
-// before the game starts (browser_pre.js), and every file the game writes
-// or deletes is stored there before the game goes on (browser_storage.h).
+// The game folder is an in-memory folder kept in the browser's IndexedDB
+// file by file, with the Web Locks API giving the file lock its meaning
+// across tabs (browser_storage.h).
 #pragma once
 
 #include <cstdint>
@@ -47,6 +47,9 @@ class BrowserDisplay : public ConsoleOutput, public ConsoleInput {
   void bell() override;
   void delay(int ms) override;
   void frameDone() override;
+  void warnBeforeLeaving(bool on) override;
+  // Tells the page that a run stopped with this run-time error.
+  void runStopped(int code, const std::string& message);
 
  private:
   // Shows the model as the blink phase of the moment has it.

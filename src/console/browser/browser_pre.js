@@ -1,6 +1,6 @@
 // The page's side of the browser back end (browser.cpp): output to the
 // xterm.js terminal, typed input, the waits, and the game folder in
-// IndexedDB. The page sets Module.terminal and hands every onData report to
+// IndexedDB with its lock across tabs. The page sets Module.terminal and hands every onData report to
 // Module.snmType before the game starts.
 
 Module.snmInputChunks = [];  // UTF-8 bytes, one Uint8Array per report
@@ -51,109 +51,330 @@ Module.snmWait = function (timeoutMs, wakeOnInput) {
   });
 };
 
-// The game folder: IndexedDB's copy is loaded before main runs. A browser
-// that offers no IndexedDB (some private modes) leaves the folder empty,
-// and the first file the game writes reports the refusal.
+// ===== The game folder =======================================================
+//
+// The game runs in an ordinary in-memory folder. IndexedDB keeps each file
+// the game writes as an entry of its own: a write stores that one file, a
+// delete deletes that one entry, and the folder takes in what other tabs
+// stored when the game asks (at the title, the menu, the viewer, and under
+// the lock), so no tab ever writes back what it does not hold. The entries
+// are laid out as earlier builds kept them, so what they stored stays: the
+// database named after the folder, version 21, the store FILE_DATA, each
+// file under its path as {timestamp, mode, contents}.
+//
+// Where the browser keeps nothing (site data blocked, some private modes)
+// the folder lives in memory only, for the visit; a file the browser
+// refuses later (the quota full, the data cleared meanwhile) stays in
+// memory and is not taken over by what the storage holds. The page is told
+// in each case (Module.snmStorageNotices, the 'snm-storage' event), and
+// web/storage.js says so under the screen.
+
 Module.snmFolder = '/sinometer';
-Module.snmFolderLoaded = false;
-Module.preRun = Module.preRun || [];
-Module.preRun.push(function () {
-  FS.mkdir(Module.snmFolder);
-  FS.mount(IDBFS, {}, Module.snmFolder);
-  addRunDependency('snm-folder');
-  try {
-    FS.syncfs(true, function (err) {
-      Module.snmFolderLoaded = !err;
-      removeRunDependency('snm-folder');
-    });
-  } catch (e) {
-    removeRunDependency('snm-folder');
-  }
-});
-
-// IndexedDB refuses a write that exceeds the quota by aborting the whole
-// transaction at its commit, an event that emscripten's IDBFS does not
-// listen for: each of its transactions is watched here, so that the store
-// in progress ends as refused instead of waiting for ever.
-Module.snmStoreRefused = null;
-Module.snmWatchTransactions = function () {
-  var getDB = IDBFS.getDB;
-  IDBFS.getDB = function (name, callback) {
-    getDB(name, function (err, db) {
-      if (db && !db.snmWatched) {
-        var transaction = db.transaction;
-        db.transaction = function () {
-          var t = transaction.apply(db, arguments);
-          t.addEventListener('abort', function () {
-            if (Module.snmStoreRefused) Module.snmStoreRefused(t.error || 'the transaction was aborted');
-          });
-          return t;
-        };
-        db.snmWatched = true;
-      }
-      callback(err, db);
-    });
-  };
-};
-Module.preRun.push(Module.snmWatchTransactions);
-
-// With Asyncify, emscripten makes every fsync store the whole mounted
-// folder, the temporary file of a replacement included. The folder is
-// stored once per change instead, after the file services' rename or
-// delete (Module.snmStoreFolder); an fsync on its own succeeds at once.
-Module.snmStoring = false;
-Module.snmStoreOnlyWhenAsked = function () {
-  var syncfs = IDBFS.syncfs;
-  IDBFS.syncfs = function (mount, populate, callback) {
-    if (!populate && !Module.snmStoring) return callback(null);
-    return syncfs(mount, populate, callback);
-  };
-};
-Module.preRun.push(Module.snmStoreOnlyWhenAsked);
-
-// The question files come with the page, which copies them into the folder
-// at every start: they are left out of what is stored, so that IndexedDB
-// holds only what the game wrote (the hall of fame, saved games).
 Module.snmBundled = '/questions';
-Module.snmLeaveBundledOut = function () {
-  var getLocalSet = IDBFS.getLocalSet;
-  IDBFS.getLocalSet = function (mount, callback) {
-    getLocalSet(mount, function (err, set) {
-      if (!err && set) {
-        var bundled = {};
-        try {
-          FS.readdir(Module.snmBundled).forEach(function (name) { bundled[name] = true; });
-        } catch (e) {
-        }
-        Object.keys(set.entries).forEach(function (path) {
-          var name = path.substring(path.lastIndexOf('/') + 1);
-          if (bundled[name]) delete set.entries[path];
-        });
-      }
-      callback(err, set);
-    });
-  };
-};
-Module.preRun.push(Module.snmLeaveBundledOut);
+Module.snmDatabaseVersion = 21;
+Module.snmObjectStore = 'FILE_DATA';
+// A database that has not answered by then is taken as refused.
+Module.snmOpenTimeoutMs = 10000;
+// Writes count as done only once they are on disk.
+Module.snmDurability = { durability: 'strict' };
 
-// Resolves to 0 once the folder is stored, 1 when the browser refused.
-Module.snmStoreFolder = function () {
-  return new Promise(function (resolve) {
+Module.snmStorage = {
+  mode: 'starting',  // 'kept': in IndexedDB; 'memory': this visit only
+  db: null,          // the open connection, null once another asked it closed
+  locks: false,      // the Web Locks API is there
+  stored: {},        // name: true, for each file the storage holds as the folder has it
+  memoryOnly: {},    // name: true, for each file the storage refused
+  held: {},          // lock name: the function that releases it
+};
+
+Module.snmStorageNotices = [];
+Module.snmStorageNotice = function (kind, detail) {
+  var notice = { kind: kind, detail: detail || '' };
+  Module.snmStorageNotices.push(notice);
+  try {
+    window.dispatchEvent(new CustomEvent('snm-storage', { detail: notice }));
+  } catch (e) {
+  }
+};
+
+Module.snmPath = function (name) { return Module.snmFolder + '/' + name; };
+
+Module.snmBundledNames = function () {
+  var names = {};
+  try {
+    FS.readdir(Module.snmBundled).forEach(function (name) { names[name] = true; });
+  } catch (e) {
+  }
+  return names;
+};
+
+// Resolves to the open database, or rejects. A connection closes itself as
+// soon as another context deletes or upgrades the database, which would
+// otherwise wait for it (and, say, delete a save after it was reported).
+Module.snmOpenDatabase = function () {
+  var st = Module.snmStorage;
+  if (st.db) return Promise.resolve(st.db);
+  return new Promise(function (resolve, reject) {
     var settled = false;
-    var settle = function (err) {
-      if (settled) return;
+    var settle = function (db, error) {
+      if (settled) {
+        if (db) db.close();
+        return;
+      }
       settled = true;
-      Module.snmStoring = false;
-      Module.snmStoreRefused = null;
-      if (err) Module.snmStoreError = String((err && (err.name || err.message)) || err);
-      resolve(err ? 1 : 0);
+      clearTimeout(timer);
+      if (db) resolve(db); else reject(error);
     };
-    Module.snmStoreRefused = settle;
-    Module.snmStoring = true;
+    var timer = setTimeout(function () { settle(null, new Error('no answer')); }, Module.snmOpenTimeoutMs);
     try {
-      FS.syncfs(false, function (err) { settle(err || null); });
+      var request = indexedDB.open(Module.snmFolder, Module.snmDatabaseVersion);
+      request.onupgradeneeded = function () {
+        var db = request.result;
+        if (!db.objectStoreNames.contains(Module.snmObjectStore))
+          db.createObjectStore(Module.snmObjectStore).createIndex('timestamp', 'timestamp', { unique: false });
+      };
+      request.onsuccess = function () {
+        var db = request.result;
+        db.onversionchange = function () {
+          db.close();
+          if (st.db === db) st.db = null;
+        };
+        db.onclose = function () { if (st.db === db) st.db = null; };
+        if (!settled) st.db = db;
+        settle(db);
+      };
+      request.onerror = function (event) {
+        if (event && event.preventDefault) event.preventDefault();
+        settle(null, request.error || new Error('refused'));
+      };
     } catch (e) {
-      settle(e);
+      settle(null, e);
     }
   });
 };
+
+// One transaction on the store: work(store) makes its requests; resolves
+// with what work returned once the transaction is complete, rejects when it
+// fails or is aborted. A connection that was closed meanwhile is opened
+// again, once.
+Module.snmTransaction = function (mode, work) {
+  var attempt = function (again) {
+    return Module.snmOpenDatabase().then(function (db) {
+      return new Promise(function (resolve, reject) {
+        var t, result;
+        try {
+          t = mode === 'readwrite' ? db.transaction(Module.snmObjectStore, mode, Module.snmDurability)
+                                   : db.transaction(Module.snmObjectStore, mode);
+          result = work(t.objectStore(Module.snmObjectStore));
+        } catch (e) {
+          if (again && e && e.name === 'InvalidStateError') {
+            if (Module.snmStorage.db === db) Module.snmStorage.db = null;
+            resolve(attempt(false));
+            return;
+          }
+          reject(e);
+          return;
+        }
+        t.oncomplete = function () { resolve(result); };
+        t.onabort = function () { reject(t.error || new Error('aborted')); };
+        t.onerror = function (event) { if (event && event.preventDefault) event.preventDefault(); };
+      });
+    });
+  };
+  return attempt(true);
+};
+
+// Resolves to {name: contents} of every file the storage holds.
+Module.snmReadStored = function () {
+  var keys = null, values = null;
+  return Module.snmTransaction('readonly', function (store) {
+    store.getAllKeys().onsuccess = function (event) { keys = event.target.result; };
+    store.getAll().onsuccess = function (event) { values = event.target.result; };
+  }).then(function () {
+    var files = {};
+    var prefix = Module.snmFolder + '/';
+    for (var i = 0; keys && i < keys.length; i++) {
+      var key = String(keys[i]), value = values[i];
+      if (key.indexOf(prefix) !== 0 || key.indexOf('/', prefix.length) >= 0) continue;
+      if (!value || !value.contents || !FS.isFile(value.mode)) continue;
+      files[key.substring(prefix.length)] = new Uint8Array(value.contents);
+    }
+    return files;
+  });
+};
+
+Module.snmSameBytes = function (a, b) {
+  if (!a || !b || a.length !== b.length) return false;
+  for (var i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
+};
+
+Module.snmFolderFile = function (name) {
+  try {
+    return FS.readFile(Module.snmPath(name));
+  } catch (e) {
+    return null;
+  }
+};
+
+// The folder takes the stored files in: a file another tab stored replaces
+// this folder's, one another tab deleted goes. A file the storage refused
+// stays as this tab has it. The bundled question files are left alone.
+Module.snmTakeStored = function (files) {
+  var st = Module.snmStorage;
+  var bundled = Module.snmBundledNames();
+  Object.keys(files).forEach(function (name) {
+    if (bundled[name] || st.memoryOnly[name]) return;
+    if (!Module.snmSameBytes(Module.snmFolderFile(name), files[name]))
+      FS.writeFile(Module.snmPath(name), files[name]);
+    st.stored[name] = true;
+  });
+  Object.keys(st.stored).forEach(function (name) {
+    if (files[name] || st.memoryOnly[name]) return;
+    delete st.stored[name];
+    try {
+      FS.unlink(Module.snmPath(name));
+    } catch (e) {
+    }
+  });
+};
+
+// Before main: the storage is opened for real, since a browser that blocks
+// site data still offers the API (and reports gigabytes of quota), and its
+// files are put into the folder.
+Module.preRun = Module.preRun || [];
+Module.preRun.push(function () {
+  var st = Module.snmStorage;
+  FS.mkdir(Module.snmFolder);
+  st.locks = !!(typeof navigator !== 'undefined' && navigator.locks && navigator.locks.request);
+  addRunDependency('snm-folder');
+  var memoryOnly = function () {
+    st.mode = 'memory';
+    Module.snmStorageNotice('refused-at-start');
+    removeRunDependency('snm-folder');
+  };
+  try {
+    Module.snmReadStored().then(function (files) {
+      st.mode = 'kept';
+      Module.snmTakeStored(files);
+      if (!st.locks) Module.snmStorageNotice('no-locks');
+      removeRunDependency('snm-folder');
+    }, memoryOnly);
+  } catch (e) {
+    memoryOnly();
+  }
+});
+
+// Resolves to 0 once the file is stored (or, deleted, gone from storage),
+// 1 when it is not kept beyond this visit.
+Module.snmStoreFile = function (name, deleted) {
+  var st = Module.snmStorage;
+  if (Module.snmBundledNames()[name]) return Promise.resolve(0);
+  if (st.mode !== 'kept') return Promise.resolve(deleted ? 0 : 1);
+  var path = Module.snmPath(name);
+  if (deleted) {
+    return Module.snmTransaction('readwrite', function (store) { store.delete(path); }).then(function () {
+      delete st.stored[name];
+      delete st.memoryOnly[name];
+      return 0;
+    }, function () {
+      // The entry stays in storage: the next look at the folder brings the
+      // file back, as a file system would keep a file it could not delete.
+      return 0;
+    });
+  }
+  var contents = Module.snmFolderFile(name);
+  if (!contents) return Promise.resolve(1);
+  var mode = 33188;  // an ordinary file, rw-r--r--
+  try {
+    mode = FS.stat(path).mode;
+  } catch (e) {
+  }
+  var value = { timestamp: new Date(), mode: mode, contents: contents };
+  return Module.snmTransaction('readwrite', function (store) { store.put(value, path); }).then(function () {
+    st.stored[name] = true;
+    delete st.memoryOnly[name];
+    return 0;
+  }, function (error) {
+    st.memoryOnly[name] = true;
+    Module.snmStorageNotice('write-refused', name + ' (' + ((error && (error.name || error.message)) || error) + ')');
+    return 1;
+  });
+};
+
+// Takes in what other tabs stored meanwhile; a storage that does not answer
+// leaves the folder as it is.
+Module.snmRefreshFolder = function () {
+  if (Module.snmStorage.mode !== 'kept') return Promise.resolve();
+  return Module.snmReadStored().then(Module.snmTakeStored, function () {});
+};
+
+// The folder's lock across the page's tabs (Web Locks), tried once without
+// waiting (the game's own loop waits, drawing its notice), and held under
+// the name of the file lock it goes with until snmUnlock. One Web Lock
+// serves the whole folder, so the reset control can take it too: the game
+// holds one lock at a time. Resolves to 0 once held, 1 when another tab
+// holds it. Without the API (plain http at another machine's address) or
+// without storage there is no lock: the folder is read again before every
+// write all the same (snmRefreshFolder under the file lock).
+Module.snmTryLock = function (name) {
+  var st = Module.snmStorage;
+  if (st.mode !== 'kept' || !st.locks) return Promise.resolve(0);
+  return new Promise(function (resolve) {
+    navigator.locks.request(Module.snmFolder, { mode: 'exclusive', ifAvailable: true }, function (lock) {
+      if (!lock) {
+        resolve(1);
+        return undefined;
+      }
+      return new Promise(function (release) {
+        st.held[name] = release;
+        resolve(0);
+      });
+    }).catch(function () {
+      // Any refusal leaves the game without the lock, as a folder without
+      // locks is.
+      resolve(0);
+    });
+  });
+};
+
+Module.snmUnlock = function (name) {
+  var release = Module.snmStorage.held[name];
+  delete Module.snmStorage.held[name];
+  if (release) release();
+};
+
+// The page's reset control (web/storage.js): the game folder's entries all
+// deleted from storage, under the folder's lock, and this tab's folder
+// emptied but for the question files. Resolves to true when storage was
+// cleared (or there was none to clear).
+Module.snmResetFolder = function () {
+  var st = Module.snmStorage;
+  var emptyFolder = function () {
+    var bundled = Module.snmBundledNames();
+    FS.readdir(Module.snmFolder).forEach(function (name) {
+      if (name === '.' || name === '..' || bundled[name]) return;
+      try {
+        if (FS.isFile(FS.stat(Module.snmPath(name)).mode)) FS.unlink(Module.snmPath(name));
+      } catch (e) {
+      }
+    });
+    st.stored = {};
+    st.memoryOnly = {};
+  };
+  if (st.mode !== 'kept') {
+    emptyFolder();
+    return Promise.resolve(true);
+  }
+  var clear = function () {
+    return Module.snmTransaction('readwrite', function (store) { store.clear(); }).then(function () {
+      emptyFolder();
+      return true;
+    }, function () { return false; });
+  };
+  if (!st.locks) return clear();
+  return navigator.locks.request(Module.snmFolder, clear);
+};
+
+// While a test runs, the page asks before it is left (web/storage.js).
+Module.snmLeaveWarning = false;

@@ -22,9 +22,10 @@ namespace {
 
 FolderStorage* g_storage = nullptr;
 
-// Tells the storage, if one is in use, of a change to a file of the folder.
-void TellStorage(const std::string& name, FileChange change) {
-  if (g_storage) g_storage->fileChanged(name, change);
+// Tells the storage, if one is in use, of a change to a file of the folder;
+// false when it refused to keep a written file.
+bool TellStorage(const std::string& name, FileChange change) {
+  return !g_storage || g_storage->fileChanged(name, change);
 }
 
 bool SameIgnoringCase(const std::string& a, const char* b) {
@@ -506,7 +507,11 @@ void RemoveFileBeingWritten() {
   g_tempPathSet = 0;
 }
 
-void ReplaceFile(const std::string& name, const void* data, size_t size, Leftovers leftovers) {
+void RefreshFolder() {
+  if (g_storage) g_storage->refreshFolder();
+}
+
+bool ReplaceFile(const std::string& name, const void* data, size_t size, Leftovers leftovers) {
   std::string target = ResolveName(name);
   mode_t mode = 0644;
   struct stat st;
@@ -585,7 +590,7 @@ void ReplaceFile(const std::string& name, const void* data, size_t size, Leftove
     ::fsync(dirFd);
     ::close(dirFd);
   }
-  TellStorage(name, FileChange::Written);
+  return TellStorage(name, FileChange::Written);
 }
 
 // --- Locks ---------------------------------------------------------------------
@@ -619,7 +624,7 @@ bool TryLockFile(FileLock& lock, const std::string& name) {
   for (;;) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
       lock.fd = fd;
-      return true;
+      break;
     }
     const int e = errno;
     if (e == EINTR) continue;
@@ -629,9 +634,22 @@ bool TryLockFile(FileLock& lock, const std::string& name) {
       RunError(ErrLockRefused, "cannot lock " + name + ": " + ReasonOf(e));
     RunErrorFromErrno(e, "lock", name);
   }
+  if (g_storage) {
+    if (!g_storage->tryLockStorage(name)) {
+      UnlockFile(lock);
+      return false;
+    }
+    lock.storageLocked = true;
+    g_storage->refreshFolder();
+  }
+  return true;
 }
 
 void UnlockFile(FileLock& lock) {
+  if (lock.storageLocked) {
+    lock.storageLocked = false;
+    if (g_storage) g_storage->unlockStorage(lock.name);
+  }
   if (lock.fd < 0) return;
   // Closing the only descriptor of the lock file releases the lock.
   ::close(lock.fd);

@@ -144,9 +144,13 @@ void CloseRecordFile(RecordFile& file);
 // ordinary file where the temporary file would go stops with 5 and nothing is
 // made. Unless the caller has just done so (RemoveLeftoverTempFiles, before
 // it took a lock under which it writes), the leftovers of the name are
-// removed first.
+// removed first. Returns whether the file is kept: false only where the
+// folder lives in storage of its own (the browser's) and that storage
+// refused to keep it, which leaves the new content in the folder for this
+// visit only (the storage has said so); a file system's refusal stops the
+// program as above.
 enum class Leftovers { RemovedFirst, RemovedBefore };
-void ReplaceFile(const std::string& name, const void* data, size_t size,
+bool ReplaceFile(const std::string& name, const void* data, size_t size,
                  Leftovers leftovers = Leftovers::RemovedFirst);
 
 // Removes the temporary files of the name (in any letter case) that a game
@@ -157,6 +161,13 @@ void ReplaceFile(const std::string& name, const void* data, size_t size,
 // machine has an id that means nothing here, but holds its lock. One search
 // of the folder.
 void RemoveLeftoverTempFiles(const std::string& name);
+
+// Takes into the folder what other games sharing its storage have stored
+// since it was last read (the browser's other tabs); a folder on a file
+// system, which every game sees at once, needs nothing. Called where the
+// game looks at its files afresh: the title, the menu, the viewer;
+// TryLockFile does it too, once the lock is held.
+void RefreshFolder();
 
 // For a signal handler that ends the program: removes the temporary file of
 // a ReplaceFile under way, if there is one. Async-signal-safe.
@@ -170,6 +181,7 @@ void RemoveFileBeingWritten();
 // held by another program always means a writer still at work.
 struct FileLock {
   int fd = -1;  // open and locked while held
+  bool storageLocked = false;  // the storage's lock is held too
   std::string name;
   FileLock() = default;
   FileLock(const FileLock&) = delete;
@@ -180,13 +192,16 @@ struct FileLock {
 
 // Opens the lock file (created when missing) and tries the lock once,
 // without waiting: true when it is now held, false when another program
-// holds it. The waiting is the caller's, which draws what it likes
-// meanwhile; these services draw nothing. A lock the system refuses (no
-// locks on that file system) stops the program with 152. A lock file that
-// cannot be opened stops the program like any other file ("cannot lock
-// ..."); so does a link or anything but an ordinary file in its place (5),
-// and nothing is made: a link is never followed to create a file somewhere
-// else.
+// holds it. Once the file lock is held, the folder storage's own lock of
+// that name is tried too (FolderStorage::tryLockStorage: the browser's Web
+// Lock across its tabs), and then the folder is brought up to date with
+// that storage (RefreshFolder). The waiting is the caller's, which draws
+// what it likes meanwhile; these services draw nothing. A lock the system
+// refuses (no locks on that file system) stops the program with 152. A lock
+// file that cannot be opened stops the program like any other file
+// ("cannot lock ..."); so does a link or anything but an ordinary file in
+// its place (5), and nothing is made: a link is never followed to create a
+// file somewhere else.
 bool TryLockFile(FileLock& lock, const std::string& name);
 // Releases the lock; nothing happens when none is held.
 void UnlockFile(FileLock& lock);

@@ -54,9 +54,14 @@ class MemoryDisplay : public ConsoleOutput, public ConsoleInput, public FolderSt
   void delay(int ms) override { delayedMs += ms; }
   Date today() override { return date; }
   void frameDone() override { ++frames; }
-  void fileChanged(const std::string& name, FileChange change) override {
+  // Stands for storage of the folder's own, as the browser's is: with
+  // refuseToKeep set, every written file is reported as not kept.
+  bool fileChanged(const std::string& name, FileChange change) override {
     fileChanges.push_back((change == FileChange::Written ? "wrote " : "deleted ") + name);
+    return change == FileChange::Deleted || !refuseToKeep;
   }
+  void refreshFolder() override { ++refreshes; }
+  void warnBeforeLeaving(bool on) override { leaveWarning = on; leaveWarnings.push_back(on); }
 
   Date date{2024, 3, 7, 4};
   int delayedMs = 0;
@@ -65,6 +70,10 @@ class MemoryDisplay : public ConsoleOutput, public ConsoleInput, public FolderSt
   int frames = 0;
   // "wrote purity.hof", "deleted Pur200.sav", in the order they happened.
   std::vector<std::string> fileChanges;
+  bool refuseToKeep = false;
+  int refreshes = 0;
+  bool leaveWarning = false;
+  std::vector<bool> leaveWarnings;  // every change, in order
 
  private:
   Console console_;
