@@ -19,8 +19,8 @@
         'to keep what the game writes next.';
     },
     damaged:
-      'A damaged file stopped the game. "Reset stored scores and saved games" below deletes the hall of fame and ' +
-      'the saved games this browser keeps for the page; the next game then starts afresh.',
+      'A damaged file stopped the game. The control "Reset stored scores and saved games" deletes the hall of ' +
+      'fame and the saved games this browser keeps for the page; the next game then starts afresh.',
     reset: 'The stored scores and saved games are deleted.',
     'reset-refused': 'The browser did not let the page delete its stored scores and saved games.',
   };

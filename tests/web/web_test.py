@@ -33,6 +33,12 @@ REFUSING_STORAGE = """
 """
 
 
+# A browser without the Web Locks API, as at a plain http address of
+# another machine.
+WITHOUT_WEB_LOCKS = """
+Object.defineProperty(Navigator.prototype, 'locks', {get: function () { return undefined; }});
+"""
+
 # A file put into the game folder's storage as the game keeps it there.
 PUT_STORED_FILE = """
 var name = arguments[0], size = arguments[1], done = arguments[arguments.length - 1];
@@ -93,7 +99,8 @@ return event.defaultPrevented;
 
 class WebGame(unittest.TestCase):
     def setUp(self):
-        before_load = REFUSING_STORAGE if "refuses" in self._testMethodName else None
+        before_load = (REFUSING_STORAGE if "refuses" in self._testMethodName else
+                       WITHOUT_WEB_LOCKS if "without_web_locks" in self._testMethodName else None)
         self.page = Page(before_load=before_load, block_site_data="blocked" in self._testMethodName)
 
     def tearDown(self):
@@ -461,6 +468,15 @@ class WebGame(unittest.TestCase):
         sizes = self.stored_sizes()
         self.assertEqual(sizes.get("/sinometer/Pur200.sav"), 11009, sizes)
         self.assertEqual(sizes.get("/sinometer/purity.hof"), 3720, sizes)
+
+    def test_without_web_locks_the_page_says_so_and_two_tabs_still_keep_both_entries(self):
+        self.assertShows(2, "WELCOME TO THE")
+        self.assertIn("no locks between tabs", self.storage_line())
+        self.assertIn("play in one tab at a time", self.storage_line())
+        # Each write reads the file again first: one tab after the other
+        # loses nothing.
+        self.two_tabs(["A answers", "A enters", "B answers", "B enters"])
+        self.assertIn("no locks between tabs", self.storage_line())
 
     def test_a_tab_sees_what_another_stored_at_its_next_look(self):
         p = self.page

@@ -111,10 +111,14 @@ class Page:
         self.server = LocalServer(WEB_DIR)
         self.driver = webdriver.Chrome(service=Service(CHROMEDRIVER),
                                        options=chromium_options(self.profile, width, height, block_site_data))
-        if before_load:
-            # Runs in every document before the page's own scripts.
-            self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": before_load})
+        self.before_load = before_load
+        self.prepare_tab()
         self.load()
+
+    def prepare_tab(self):
+        if self.before_load:
+            # Runs in every document of the tab before the page's own scripts.
+            self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": self.before_load})
 
     def load(self, query=None):
         self.driver.get(self.server.url(self.query if query is None else query))
@@ -132,6 +136,7 @@ class Page:
         """Opens the page in a new tab of the same browser (the same storage)
         and makes it the one typed into and read; returns its handle."""
         self.driver.switch_to.new_window("tab")
+        self.prepare_tab()
         self.load()
         return self.driver.current_window_handle
 
