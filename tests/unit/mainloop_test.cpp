@@ -297,11 +297,12 @@ TEST(RunMainLoop, LeavingIsWarnedOfWhileATestRunsAndTheFolderIsLookedAtAfresh) {
     }
     EXPECT_FALSE(display.leaveWarning);
     EXPECT_EQ(display.leaveWarnings, (std::vector<bool>{true, false}));
-    // The title and the menu before the question, the viewer after; a save
-    // or an entry looks again under its lock.
-    EXPECT_EQ(display.shots[static_cast<size_t>(title)].refreshes, 1);
-    EXPECT_EQ(display.shots[static_cast<size_t>(question)].refreshes, 2);
-    EXPECT_GE(display.refreshes, 3);
+    // The title (and the blank hall of fame it creates, under the lock) and
+    // the menu before the question, the viewer after; a save or an entry
+    // looks again under its lock.
+    EXPECT_EQ(display.shots[static_cast<size_t>(title)].refreshes, 2);
+    EXPECT_EQ(display.shots[static_cast<size_t>(question)].refreshes, 3);
+    EXPECT_GE(display.refreshes, 4);
   }
 }
 
