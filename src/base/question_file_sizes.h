@@ -10,21 +10,21 @@
 
 namespace snm {
 
-constexpr uint32_t SizePur100M = 7884;
-constexpr uint32_t SizePur100F = 7910;
+constexpr uint32_t SizePur100M = 7871;
+constexpr uint32_t SizePur100F = 7904;
 constexpr uint32_t SizePur200 = 15183;
-constexpr uint32_t SizePur400 = 30384;
-constexpr uint32_t SizePur500 = 37733;
-constexpr uint32_t SizePur1000 = 75305;
-constexpr uint32_t SizePur1500 = 112185;
+constexpr uint32_t SizePur400 = 30466;
+constexpr uint32_t SizePur500 = 37828;
+constexpr uint32_t SizePur1000 = 75483;
+constexpr uint32_t SizePur1500 = 112428;
 
-constexpr uint64_t DigestPur100M = 0x4DE379AD36961523;
-constexpr uint64_t DigestPur100F = 0x3CF6E892CADF4F86;
+constexpr uint64_t DigestPur100M = 0xDCF1599E8C332FB4;
+constexpr uint64_t DigestPur100F = 0x10E05EE33414AC06;
 constexpr uint64_t DigestPur200 = 0xC75055A893032182;
-constexpr uint64_t DigestPur400 = 0x04CE5A68C6EF6A46;
-constexpr uint64_t DigestPur500 = 0x046A552406460ECC;
-constexpr uint64_t DigestPur1000 = 0x068F8A5BEB19BA66;
-constexpr uint64_t DigestPur1500 = 0x63E41FEE46959707;
+constexpr uint64_t DigestPur400 = 0xC5578EAEF19A8CC9;
+constexpr uint64_t DigestPur500 = 0xFEAFAA102AA36444;
+constexpr uint64_t DigestPur1000 = 0x0512F57601FF2177;
+constexpr uint64_t DigestPur1500 = 0x6E011135CCB457BA;
 
 struct ShippedQuestionFile {
   const char* name;  // as the catalogue names it
@@ -62,6 +62,12 @@ constexpr ShippedQuestionFile EarlierQuestionFiles[] = {
     {"Pur500.tes", 37795, 0xB8FA163C84332957},
     {"Pur1000.tes", 75318, 0x2CA670ED908214D7},
     {"Pur1500.tes", 112185, 0x0718D24EF085B9BD},
+    {"Pur100M.tes", 7884, 0x4DE379AD36961523},
+    {"Pur100F.tes", 7910, 0x3CF6E892CADF4F86},
+    {"Pur400.tes", 30384, 0x04CE5A68C6EF6A46},
+    {"Pur500.tes", 37733, 0x046A552406460ECC},
+    {"Pur1000.tes", 75305, 0x068F8A5BEB19BA66},
+    {"Pur1500.tes", 112185, 0x63E41FEE46959707},
 };
 
 }  // namespace snm
