@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 
 #include "harness.h"
@@ -36,13 +37,22 @@ class OtherGamesLock {
   int fd_ = -1;
 };
 
-TEST(FolderLock, TheTitleWaitsForAnotherGamesTurnWithANoticeAndKeepsTheKeys) {
+// A folder with a question file and no hall of fame, whose lock the other
+// game holds: the game started there waits at its title.
+struct WaitingAtTheTitle : ::testing::Test {
+  void SetUp() override {
+    if (!dir.copyQuestionFile("Pur100M.tes")) GTEST_SKIP() << "no question files";
+    ASSERT_TRUE(other.held());
+    session = std::make_unique<Session>(InFolder(dir));
+    ASSERT_TRUE(session->waitForText(25, Notice)) << session->screenText();
+  }
   TempDir dir;
-  if (!dir.copyQuestionFile("Pur100M.tes")) GTEST_SKIP() << "no question files";
-  OtherGamesLock other(dir.file("purity.hof.lock"));
-  ASSERT_TRUE(other.held());
-  Session s(InFolder(dir));
-  ASSERT_TRUE(s.waitForText(25, Notice)) << s.screenText();
+  OtherGamesLock other{dir.file("purity.hof.lock")};
+  std::unique_ptr<Session> session;
+};
+
+TEST_F(WaitingAtTheTitle, ForAsLongAsTheOtherGameHoldsTheLockWithANoticeAndKeepsTheKeys) {
+  Session& s = *session;
   for (int column : {1, 40, 63}) EXPECT_EQ(PcForeground(s.cell(column, 25)), 7) << column;
   // Longer than the five seconds after which the game once gave up.
   s.send(keys::Enter);
@@ -57,13 +67,8 @@ TEST(FolderLock, TheTitleWaitsForAnotherGamesTurnWithANoticeAndKeepsTheKeys) {
   EXPECT_EQ(dir.read("purity.hof").size(), 3720u);
 }
 
-TEST(FolderLock, CtrlCWhileWaitingEndsTheGameWith255) {
-  TempDir dir;
-  if (!dir.copyQuestionFile("Pur100M.tes")) GTEST_SKIP() << "no question files";
-  OtherGamesLock other(dir.file("purity.hof.lock"));
-  ASSERT_TRUE(other.held());
-  Session s(InFolder(dir));
-  ASSERT_TRUE(s.waitForText(25, Notice)) << s.screenText();
+TEST_F(WaitingAtTheTitle, CtrlCEndsTheGameWith255) {
+  Session& s = *session;
   s.send(keys::CtrlC);
   const int status = s.waitExit();
   ASSERT_TRUE(WIFEXITED(status)) << status;

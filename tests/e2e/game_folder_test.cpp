@@ -215,23 +215,29 @@ TEST(GameFolder, UntouchedEarlierQuestionFilesAreReplacedAndTheirSavedGamesSetAs
 }
 
 // A game folder that cannot be made stops the program before the terminal
-// is touched, with the run-time error line and its number.
+// is touched, with the run-time error line and its number. The line names
+// the folder as text: a C1 control in its name reaches the terminal
+// escaped, never as the control.
 TEST(GameFolder, AFolderThatCannotBeCreatedStopsWithTheRuntimeError) {
   struct Case {
     const char* name;
     bool needsNonRoot;
     int code;
     const char* reason;
+    const char* leaf = "share";  // the data home's own name
+    const char* shown = "share";  // as the line shows it
   };
   const Case cases[] = {
       {"a file where a folder has to go", false, 3, "path not found"},
       {"a parent without write permission", true, 5, "access denied"},
+      {"a file where a folder has to go, a CSI (C2 9B) in its name", false, 3, "path not found",
+       "in\xc2\x9b" "2Jthe way", "in\\x9b" "2Jthe way"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.needsNonRoot && geteuid() == 0) continue;  // root writes anywhere
     TempDir empty, data;
-    fs::path dataHome = fs::path(data.path()) / "share";
+    fs::path dataHome = fs::path(data.path()) / c.leaf;
     if (c.code == 3) {
       std::ofstream(dataHome) << "in the way";
     } else {
@@ -246,27 +252,9 @@ TEST(GameFolder, AFolderThatCannotBeCreatedStopsWithTheRuntimeError) {
     const int status = s.waitExit();
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), c.code);
-    EXPECT_EQ(s.raw(), "Runtime error " + std::to_string(c.code) + ": cannot create " +
-                           (dataHome / "sinometer").string() + ": " + c.reason + "\r\n");
+    EXPECT_EQ(s.raw(), "Runtime error " + std::to_string(c.code) + ": cannot create " + data.path() +
+                           "/" + c.shown + "/sinometer: " + c.reason + "\r\n");
   }
-}
-
-// The start's error lines name the folder as text too: a C1 control in its
-// name reaches the terminal escaped, never as the control.
-TEST(GameFolder, TheStartsErrorShowsTheFolderNameEscaped) {
-  TempDir empty, data;
-  const fs::path dataHome = fs::path(data.path()) / "in\xc2\x9b" "2Jthe way";
-  std::ofstream(dataHome) << "a file where a folder has to go";
-  SessionOptions o;
-  o.dir = empty.path();
-  o.args = {"/notitle"};
-  o.env["XDG_DATA_HOME"] = dataHome.string();
-  Session s(o);
-  const int status = s.waitExit();
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 3);
-  EXPECT_EQ(s.raw(), "Runtime error 3: cannot create " + data.path() +
-                         "/in\\x9b2Jthe way/sinometer: path not found\r\n");
 }
 
 // A name in the player's folder that is there as any kind of entry (a link

@@ -165,6 +165,17 @@ TEST(TerminalRestore, TheChecksSeeATerminalLeftBehindBySigkill) {
   EXPECT_TRUE(s.altScreen());
 }
 
+// The normal end from the title: the menu, Esc, the farewell screen, a key.
+// Returns the wait status.
+int EndFromTheTitle(Session& s, int timeoutMs = 5000) {
+  s.send(keys::Enter);
+  EXPECT_TRUE(s.waitForText(2, "Please select test to run:", timeoutMs)) << s.screenText();
+  s.send(keys::Esc);
+  EXPECT_NE(s.waitForTextAnywhere("Press any key for DOS", timeoutMs), 0) << s.screenText();
+  s.send("x");
+  return s.waitExit(timeoutMs);
+}
+
 // Over a slow link the answers to the status query come late. However the
 // program ends, it waits for the answer still on its way, so that none
 // reaches the shell as typed text.
@@ -183,12 +194,7 @@ TEST(TerminalRestore, NoAnswerToTheStatusQueryIsLeftForTheShell) {
        [](Session& s) {
          s.send(keys::Enter);
          EXPECT_TRUE(s.waitForText(2, "WELCOME TO THE", 10000)) << s.screenText();
-         s.send(keys::Enter);
-         EXPECT_TRUE(s.waitForText(2, "Please select test to run:", 10000)) << s.screenText();
-         s.send(keys::Esc);
-         EXPECT_NE(s.waitForTextAnywhere("Press any key for DOS", 10000), 0) << s.screenText();
-         s.send("x");
-         return s.waitExit(10000);
+         return EndFromTheTitle(s, 10000);
        }},
   };
   for (const Way& w : ways) {
@@ -277,15 +283,7 @@ TEST(TerminalCursor, TheShapeTheTerminalReportedIsPutBackOnEveryWayOut) {
     bool underJobShell = false;  // where Ctrl-Z stops the game
   };
   const Way ways[] = {
-      {"the normal end",
-       [](Session& s) {
-         s.send(keys::Enter);
-         EXPECT_TRUE(s.waitForText(2, "Please select test to run:")) << s.screenText();
-         s.send(keys::Esc);
-         EXPECT_NE(s.waitForTextAnywhere("Press any key for DOS"), 0) << s.screenText();
-         s.send("x");
-         return s.waitExit();
-       }},
+      {"the normal end", [](Session& s) { return EndFromTheTitle(s); }},
       {"SIGTERM",
        [](Session& s) {
          s.signal(SIGTERM);
@@ -304,12 +302,7 @@ TEST(TerminalCursor, TheShapeTheTerminalReportedIsPutBackOnEveryWayOut) {
          EXPECT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
          EXPECT_EQ(s.cursorShape(), VTERM_PROP_CURSORSHAPE_UNDERLINE) << "the PC's cursor again";
          // The session is the shell's: the game ends its own way.
-         s.send(keys::Enter);
-         EXPECT_TRUE(s.waitForText(2, "Please select test to run:")) << s.screenText();
-         s.send(keys::Esc);
-         EXPECT_NE(s.waitForTextAnywhere("Press any key for DOS"), 0) << s.screenText();
-         s.send("x");
-         return s.waitExit();
+         return EndFromTheTitle(s);
        },
        true},
       {"Ctrl-C at the small window's notice",
