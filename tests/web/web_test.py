@@ -39,6 +39,15 @@ WITHOUT_WEB_LOCKS = """
 Object.defineProperty(Navigator.prototype, 'locks', {get: function () { return undefined; }});
 """
 
+# The game folder's lock across tabs, held by this tab until
+# window.snmRelease() is called.
+HOLD_FOLDER_LOCK = """
+navigator.locks.request('/sinometer', function () {
+  window.snmHeld = true;
+  return new Promise(function (release) { window.snmRelease = release; });
+});
+"""
+
 # A file put into the game folder's storage as the game keeps it there.
 PUT_STORED_FILE = """
 var name = arguments[0], size = arguments[1], done = arguments[arguments.length - 1];
@@ -477,6 +486,30 @@ class WebGame(unittest.TestCase):
         # loses nothing.
         self.two_tabs(["A answers", "A enters", "B answers", "B enters"])
         self.assertIn("no locks between tabs", self.storage_line())
+
+    def test_an_entry_waits_while_another_tab_holds_the_folders_lock(self):
+        p = self.page
+        game = p.tab()
+        self.assertShows(2, "WELCOME TO THE")
+        self.answer_100(4)
+        # Another tab of the page holds the folder's lock, as a game does
+        # while it writes.
+        other = p.open_tab()
+        p.driver.execute_script(HOLD_FOLDER_LOCK)
+        self.assertTrue(p.wait_for(lambda: p.driver.execute_script("return window.snmHeld === true;"), 5))
+        p.use_tab(game)
+        p.send(" ")
+        self.assertShowsAnywhere("Please enter your name for all prosperity (15 char max): ")
+        p.send("WAITED" + Keys.ENTER)
+        self.assertShows(25, "Waiting for another game to finish writing the hall of fame ...")
+        self.assertNotIn("least pure", p.text())
+        # Released: the entry is written and the game goes on.
+        p.use_tab(other)
+        p.driver.execute_script("window.snmRelease();")
+        p.use_tab(game)
+        self.assertShowsAnywhere("You are one of the ten least pure people!")
+        self.assertNotIn("Waiting for another game", p.row(25))
+        self.assertEqual(self.stored_sizes().get("/sinometer/purity.hof"), 3720)
 
     def test_a_tab_sees_what_another_stored_at_its_next_look(self):
         p = self.page
