@@ -158,20 +158,45 @@ class WebGame(unittest.TestCase):
         if finished:
             self.assertShowsAnywhere("You have finished the purity test...  Press any key for results...", 60)
 
-    def enter_results(self, name):
-        """The one player's results, the name typed at each list it enters,
-        then the hall of fame."""
+    def type_names(self, name):
+        """The name typed at both lists' prompts (a result in a table with
+        blanks enters both)."""
         p = self.page
-        p.send(" ")
-        self.assertShows(1, "Purity Test Results for Player 1!")
         for _ in ("purist", "least pure"):
             self.assertShowsAnywhere("Please enter your name for all prosperity (15 char max): ")
             p.send(name + Keys.ENTER)
             p.wait_for(lambda: "Please enter your name" not in p.text() or
                        p.text().count("Please enter your name") > 1, 2)
         self.assertShowsAnywhere("Press any key to view Hall of Fame/Shame.")
+
+    def enter_results(self, name):
+        """The one player's results, the name typed at each list it enters,
+        then the hall of fame."""
+        p = self.page
+        p.send(" ")
+        self.assertShows(1, "Purity Test Results for Player 1!")
+        self.type_names(name)
         p.send(" ")
         self.assertShows(3, "100 Question Test")
+
+    def save_200_at(self, question):
+        """One player answers NO up to the question of the 200-question test
+        and saves there."""
+        p = self.page
+        self.start_test("3", "1")
+        self.answer("n" * (question - 1))
+        self.assertNotEqual(p.wait_for_row_starting("%d. " % question), 0, p.text())
+        p.send("s")
+
+    def saved_200_on_a_fresh_menu(self):
+        """What the saved column of the 200-question test shows after a
+        reload."""
+        p = self.page
+        p.reload()
+        self.assertShows(2, "WELCOME TO THE")
+        p.send(Keys.ENTER)
+        self.assertShows(2, "Please select test to run:")
+        return p.row(7)[62:65]
 
     def fame_names(self):
         """The names of the 100-question FameList, viewed from a fresh load."""
@@ -393,10 +418,7 @@ class WebGame(unittest.TestCase):
 
     def test_a_save_the_browser_refuses_says_so_and_the_test_goes_on(self):
         p = self.page
-        self.start_test("3", "1")
-        self.answer("n" * 4)
-        self.assertNotEqual(p.wait_for_row_starting("5. "), 0, p.text())
-        p.send("s")
+        self.save_200_at(5)
         self.assertShowsAnywhere("The test could not be saved here, so it goes on.")
         self.assertNotIn("successfully saved", p.text())
         self.assertTrue(p.wait_for(lambda: "Pur200.sav" in self.storage_line()), self.storage_line())
@@ -440,12 +462,7 @@ class WebGame(unittest.TestCase):
                 self.assertShows(1, "Purity Test Results for Player 1!")
                 self.assertShowsAnywhere("Please enter your name for all prosperity (15 char max): ")
             elif what == "names":
-                for _ in ("purist", "least pure"):
-                    self.assertShowsAnywhere("Please enter your name for all prosperity (15 char max): ")
-                    p.send(names[who] + Keys.ENTER)
-                    p.wait_for(lambda: "Please enter your name" not in p.text() or
-                               p.text().count("Please enter your name") > 1, 2)
-                self.assertShowsAnywhere("Press any key to view Hall of Fame/Shame.")
+                self.type_names(names[who])
         fame = self.fame_names()
         self.assertEqual(fame[:2], ["TabA", "TabB"], self.page.text())
 
@@ -457,10 +474,7 @@ class WebGame(unittest.TestCase):
         self.assertShows(2, "WELCOME TO THE")
         # A saves a 200-question test while B waits at the title.
         p.use_tab(a)
-        self.start_test("3", "1")
-        self.answer("n" * 10)
-        self.assertNotEqual(p.wait_for_row_starting("11. "), 0, p.text())
-        p.send("s")
+        self.save_200_at(11)
         self.assertShowsAnywhere("Test successfully saved...  Press any key for Hall of Fame/Shame.")
         # B then enters a result into the hall of fame.
         p.use_tab(b)
@@ -469,11 +483,7 @@ class WebGame(unittest.TestCase):
         # Both are kept: a fresh load's menu offers A's save, its viewer B's
         # entry.
         self.assertEqual(self.fame_names()[0], "TabB", p.text())
-        p.reload()
-        self.assertShows(2, "WELCOME TO THE")
-        p.send(Keys.ENTER)
-        self.assertShows(2, "Please select test to run:")
-        self.assertEqual(p.row(7)[62:65], "Yes", "the saved column of test 3:\n" + p.text())
+        self.assertEqual(self.saved_200_on_a_fresh_menu(), "Yes", p.text())
         sizes = self.stored_sizes()
         self.assertEqual(sizes.get("/sinometer/Pur200.sav"), 11009, sizes)
         self.assertEqual(sizes.get("/sinometer/purity.hof"), 3720, sizes)
@@ -577,17 +587,10 @@ class WebGame(unittest.TestCase):
         self.assertShows(2, "WELCOME TO THE")
         # The game's open connection gives way at once.
         self.assertEqual(p.driver.execute_async_script(DELETE_DATABASE), "deleted")
-        self.start_test("3", "1")
-        self.answer("n" * 10)
-        self.assertNotEqual(p.wait_for_row_starting("11. "), 0, p.text())
-        p.send("s")
+        self.save_200_at(11)
         self.assertShowsAnywhere("Test successfully saved...  Press any key for Hall of Fame/Shame.")
         self.assertEqual(self.stored_sizes().get("/sinometer/Pur200.sav"), 11009)
-        p.reload()
-        self.assertShows(2, "WELCOME TO THE")
-        p.send(Keys.ENTER)
-        self.assertShows(2, "Please select test to run:")
-        self.assertEqual(p.row(7)[62:65], "Yes", p.text())
+        self.assertEqual(self.saved_200_on_a_fresh_menu(), "Yes", p.text())
 
     # --- Leaving mid-test -------------------------------------------------------------
 
