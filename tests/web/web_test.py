@@ -66,6 +66,21 @@ open.onsuccess = function () {
 open.onerror = function () { done(false); };
 """
 
+# The first bytes of a file in the game folder's storage, or null.
+STORED_HEAD = """
+var name = arguments[0], done = arguments[arguments.length - 1];
+var open = indexedDB.open('/sinometer', 21);
+open.onsuccess = function () {
+  var db = open.result;
+  var get = db.transaction('FILE_DATA', 'readonly').objectStore('FILE_DATA').get('/sinometer/' + name);
+  get.onsuccess = function () {
+    db.close();
+    done(get.result ? Array.from(get.result.contents.slice(0, 4)) : null);
+  };
+};
+open.onerror = function () { done(null); };
+"""
+
 # The size of each file in the game folder's storage.
 STORED_SIZES = """
 var done = arguments[arguments.length - 1];
@@ -520,6 +535,33 @@ class WebGame(unittest.TestCase):
         self.assertShowsAnywhere("You are one of the ten least pure people!")
         self.assertNotIn("Waiting for another game", p.row(25))
         self.assertEqual(self.stored_sizes().get("/sinometer/purity.hof"), 3720)
+
+    def test_a_resume_keeps_the_save_another_tab_made_meanwhile(self):
+        p = self.page
+        game = p.tab()
+        self.save_200_at(11)
+        self.assertShowsAnywhere("Test successfully saved...  Press any key for Hall of Fame/Shame.")
+        self.assertEqual(self.stored_sizes().get("/sinometer/Pur200.sav"), 11009)
+        # Another tab holds the folder's lock, as a game does while it saves.
+        other = p.open_tab()
+        p.driver.execute_script(HOLD_FOLDER_LOCK)
+        self.assertTrue(p.wait_for(lambda: p.driver.execute_script("return window.snmHeld === true;"), 5))
+        # The game resumes: it reads the saved game, then waits to remove it.
+        p.use_tab(game)
+        self.assertEqual(self.saved_200_on_a_fresh_menu(), "Yes", p.text())
+        p.send("3")
+        self.assertShowsAnywhere("Do you wish to load the saved game? ")
+        p.send("y")
+        self.assertShows(25, "Waiting for another game to finish writing the saved game ...")
+        # Meanwhile the other tab's game saves its own test, and is done.
+        p.use_tab(other)
+        self.assertTrue(p.driver.execute_async_script(PUT_STORED_FILE, "Pur200.sav", 11009))
+        p.driver.execute_script("window.snmRelease();")
+        # The resume goes on and leaves that save alone.
+        p.use_tab(game)
+        self.assertShowsAnywhere("Entered for your answer? (Y/N)")
+        self.assertEqual(self.stored_sizes().get("/sinometer/Pur200.sav"), 11009)
+        self.assertEqual(p.driver.execute_async_script(STORED_HEAD, "Pur200.sav"), [0, 0, 0, 0])
 
     def test_a_tab_sees_what_another_stored_at_its_next_look(self):
         p = self.page
