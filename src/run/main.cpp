@@ -10,7 +10,6 @@
 #include "folder.h"
 #include "mainloop.h"
 #include "printable.h"
-#include "setup.h"
 #include "terminal.h"
 
 #ifndef SNM_VERSION
@@ -78,8 +77,8 @@ int main(int argc, char** argv) {
   try {
     EnterGameFolder();
     // Untouched copies of earlier editions' question files give way to the
-    // installed ones, and their saved games are set aside.
-    firstMenu.notice = setAsideNotice(replaceEarlierQuestionFiles(InstalledQuestionFolder()));
+    // installed ones before the first menu.
+    firstMenu.shippedQuestions = InstalledQuestionFolder();
   } catch (const ProgramExit& e) {
     std::fprintf(stderr, "%s\n", PrintableText(e.message).c_str());
     return e.code;

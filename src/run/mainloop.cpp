@@ -47,6 +47,10 @@ uint8_t testRun(RunState& rs, bool playTheIntro, FirstMenu& firstMenu) {
 
   // A menu without a usable question file is left with ESC, which ends the
   // program as the viewer's "Q" does.
+  if (!firstMenu.shippedQuestions.empty()) {
+    firstMenu.notice = setAsideNotice(replaceEarlierQuestionFiles(firstMenu.shippedQuestions));
+    firstMenu.shippedQuestions.clear();
+  }
   if (firstMenu.noteSavedGamesAgainstTheList) {
     firstMenu.notice = setAsideNotice(setAsideSavesOfChangedQuestions());
     firstMenu.noteSavedGamesAgainstTheList = false;

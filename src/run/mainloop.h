@@ -14,16 +14,16 @@ int runProgram(const std::string& firstArgument);
 // The same on a run state that the caller lends and reads afterwards (the
 // tests); it is left as the last run left it.
 int runProgram(const std::string& firstArgument, RunState& rs);
-// What the first test menu says about saved games set aside because their
-// questions changed (setup.h); later menus say nothing. The terminal's
-// program deals with the question files before the game starts and hands
-// over the notice. The browser's folder is given the page's question files
-// at every start: its saved games are noted against the folder's list just
-// before the first menu, so that a visit writes nothing before the title's
-// hall of fame.
+// The question files of earlier editions are dealt with just before the
+// first test menu, under the folder's lock (setup.h), and that menu says in
+// one line which saved games were set aside; later menus say nothing. The
+// terminal's program names its installed question folder, whose files
+// replace untouched earlier copies; the browser's folder, given the page's
+// files at every start, has its saved games noted against its list.
 struct FirstMenu {
-  std::string notice;
+  std::string shippedQuestions;  // "" for none
   bool noteSavedGamesAgainstTheList = false;
+  std::string notice;            // what the menu says, worked out from the above
 };
 int runProgram(const std::string& firstArgument, RunState& rs, FirstMenu firstMenu);
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "files.h"
+#include "folder_lock.h"
 #include "setup.h"
 
 namespace snm {
@@ -47,6 +48,9 @@ bool setSavedGameAside(const TestEntry& test) {
 std::vector<int> replaceEarlierQuestionFiles(const std::string& shippedFolder) {
   std::vector<int> setAside;
   if (shippedFolder.empty()) return setAside;
+  // Taken at the first old copy, so that a folder with none gets no lock
+  // file; a game saving or resuming meanwhile waits its turn, as we wait ours.
+  FileLock lock;
   for (int k = 1; k <= TestCount; ++k) {
     const TestEntry& test = TestCatalogue[k];
     std::vector<unsigned char> copy;
@@ -56,6 +60,11 @@ std::vector<int> replaceEarlierQuestionFiles(const std::string& shippedFolder) {
     if (!ReadWholeFile(shippedFolder + "/" + test.questionFileName, shipped) ||
         !isShippedQuestionFile(test, shipped))
       continue;
+    if (lock.fd < 0) {
+      takeFolderLock(lock, SavedGameLockNotice);
+      // Looked at again under the lock: another game may have been first.
+      if (!readFolderFile(test.questionFileName, copy) || !isEarlierQuestionFile(test, copy)) continue;
+    }
     ReplaceFile(ResolveName(test.questionFileName), shipped.data(), shipped.size());
     if (setSavedGameAside(test)) setAside.push_back(k);
   }
@@ -63,6 +72,10 @@ std::vector<int> replaceEarlierQuestionFiles(const std::string& shippedFolder) {
 }
 
 std::vector<int> setAsideSavesOfChangedQuestions() {
+  // The list and the saved games are read and changed in one turn, so that
+  // a save of another game (another tab) never falls between them.
+  FileLock lock;
+  takeFolderLock(lock, SavedGameLockNotice);
   std::vector<int> setAside;
   std::vector<unsigned char> bytes;
   const bool listed = readFolderFile(QuestionListName, bytes);

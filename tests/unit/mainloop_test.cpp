@@ -382,7 +382,9 @@ TEST(RunMainLoop, TheNoticeOfTheStartIsOnTheFirstMenuOnly) {
     display.type(run == 1 ? "xp" : "xq ");
   }
   const std::string notice = "New questions in test 3: its saved game was set aside.";
-  EXPECT_EQ(runProgram("/notitle", lastRunState, FirstMenu{notice}), 0);
+  FirstMenu firstMenu;
+  firstMenu.notice = notice;
+  EXPECT_EQ(runProgram("/notitle", lastRunState, firstMenu), 0);
   EXPECT_EQ(display.keysLeft(), 0u);
   const int first = display.find("Please select test to run:");
   ASSERT_GE(first, 0);

@@ -7,13 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "colors.h"
 #include "console.h"
 #include "files.h"
+#include "folder_lock.h"
 #include "memory_console.h"
 #include "runstate.h"
 #include "setup.h"
@@ -24,6 +27,7 @@ namespace snm {
 namespace {
 
 using testing::FolderNames;
+using testing::OtherGamesLock;
 using testing::ReadFileBytes;
 using testing::ScopedTempDir;
 using testing::WriteFileBytes;
@@ -96,8 +100,10 @@ TEST(QuestionUpdateFiles, AnUntouchedEarlierCopyIsReplacedAndItsSavedGameSetAsid
     if (movedAside) {
       EXPECT_EQ(ReadFileBytes("Pur200.sav.old"), SavedBytes) << "renamed, not deleted";
     }
-    // Nothing else is made: a file the tests lack is not copied in here.
+    // Nothing else is made but the folder's lock file, taken for a
+    // replacement: a file the tests lack is not copied in here.
     std::vector<std::string> expected;
+    if (c.replaced) expected.push_back("purity.hof.lock");
     if (!c.copy.empty()) expected.push_back("Pur200.tes");
     if (c.saved) expected.push_back(movedAside ? "Pur200.sav.old" : "Pur200.sav");
     std::sort(expected.begin(), expected.end());
@@ -122,6 +128,33 @@ TEST(QuestionUpdateFiles, EveryEarlierCopyIsReplacedAndOnlyTheShippedFileTakesIt
   EXPECT_EQ(ReadFileBytes("Pur200.tes"), earlierFile("Pur200.tes"));
   EXPECT_TRUE(std::filesystem::exists("Pur200.sav"));
   EXPECT_EQ(replaceEarlierQuestionFiles(""), std::vector<int>{}) << "no shipped folder: nothing to do";
+}
+
+// Another game in the folder holds its lock (it is saving, say): the copy is
+// replaced and the saved game set aside only once it is done. So is the
+// browser's list, which is read under the lock.
+TEST(QuestionUpdateFiles, TheUpdateWaitsItsTurnUnderTheFoldersLock) {
+  for (bool listed : {false, true}) {
+    SCOPED_TRACE(listed ? "the browser's list" : "an earlier copy");
+    ScopedTempDir dir;
+    MemoryDisplay display;
+    WriteFileBytes("Pur200.tes", listed ? shippedFile("Pur200.tes") : earlierFile("Pur200.tes"));
+    WriteFileBytes("Pur200.sav", SavedBytes);
+    OtherGamesLock other(FolderLockName);
+    ASSERT_TRUE(other.held());
+    int waits = 0;
+    display.whileWaiting = [&](int ms) {
+      EXPECT_TRUE(std::filesystem::exists("Pur200.sav")) << "nothing moved while the other holds the lock";
+      EXPECT_FALSE(std::filesystem::exists(QuestionListName));
+      if (++waits == 3) other.release();
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    };
+    const std::vector<int> setAside =
+        listed ? setAsideSavesOfChangedQuestions() : replaceEarlierQuestionFiles(SNM_QUESTIONS_DIR);
+    EXPECT_EQ(waits, 3);
+    EXPECT_EQ(setAside, std::vector<int>{Row200});
+    EXPECT_TRUE(std::filesystem::exists("Pur200.sav.old"));
+  }
 }
 
 TEST(QuestionUpdateFiles, ASavedGameGoesToTheFirstFreeNameAndTheStorageHearsOfBoth) {
