@@ -163,8 +163,9 @@ bool BreakHandlerInstalled();
 void NoteInterruptSignal();
 
 // --- Intro support ----------------------------------------------------------
-// 3: 80 x 25 colour text, cleared to blanks with attribute 7, standard
-// registers and blinking. 64: the 8 x 8 font, 50 rows, the blanks stay.
+// TextVideoMode (3): 80 x 25 colour text, cleared to blanks with attribute
+// 7, standard registers and blinking. IntroVideoMode (64): the 8 x 8 font,
+// 50 rows, the blanks stay.
 void SetVideoMode(int mode);
 void SetColorRegister(int index, uint8_t red, uint8_t green, uint8_t blue);
 void SetBlinking(bool enabled);

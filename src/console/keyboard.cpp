@@ -6,18 +6,16 @@ namespace snm {
 
 namespace {
 
-// Ctrl-Break without the program's handler: "^C", a line end, exit 255.
-// They are written once the terminal is restored, on the screen the player
-// goes back to: the alternate screen is thrown away.
-[[noreturn]] void BreakExit(Keyboard& keyboard) {
+// Ctrl-Break without the program's handler; the keys typed are dropped.
+[[noreturn]] void BreakOut(Keyboard& keyboard) {
   keyboard.queue.clear();
   keyboard.scanPending = false;
-  throw ProgramExit{255, "^C"};
+  throw BreakExit();
 }
 
 }  // namespace
 
-void EndWithBreak(Keyboard& keyboard) { BreakExit(keyboard); }
+void EndWithBreak(Keyboard& keyboard) { BreakOut(keyboard); }
 
 void ResetKeyboard(Keyboard& keyboard) {
   keyboard.queue.clear();
@@ -31,9 +29,9 @@ void CheckBreak(Keyboard& keyboard) {
     keyboard.interruptNoted.store(false);
     return;
   }
-  if (keyboard.interruptNoted.exchange(false)) BreakExit(keyboard);
+  if (keyboard.interruptNoted.exchange(false)) BreakOut(keyboard);
   for (const Key& k : keyboard.queue)
-    if (k.ch == KeyCtrlC) BreakExit(keyboard);
+    if (k.ch == KeyCtrlC) BreakOut(keyboard);
 }
 
 Key TakeWholeKey(Keyboard& keyboard) {

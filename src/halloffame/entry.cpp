@@ -29,8 +29,8 @@ struct ListSlots {
   int first;
   int last;  // where a new entry is put before the sort
 };
-constexpr ListSlots FameSlots{1, 10};
-constexpr ListSlots ShameSlots{11, 20};
+constexpr ListSlots FameSlots{1, LastFameSlot};
+constexpr ListSlots ShameSlots{LastFameSlot + 1, LastShameSlot};
 
 ListSlots SlotsOf(HofList list) { return list == HofList::Fame ? FameSlots : ShameSlots; }
 

@@ -14,7 +14,12 @@ namespace snm {
 constexpr size_t HofRecordSize = 3720;
 constexpr size_t HofTableSize = 620;
 constexpr int HofTableCount = 6;
-constexpr int HofSlots = 20;
+// Each table holds two lists of ten entries: the FameList in slots 1..10,
+// the ShameList in slots 11..20.
+constexpr int HofListEntries = 10;
+constexpr int HofSlots = 2 * HofListEntries;
+constexpr int LastFameSlot = HofListEntries;
+constexpr int LastShameSlot = HofSlots;
 constexpr int MaxNameLength = 15;
 constexpr int MaxDateLength = 8;
 inline const char* const HofFileName = "purity.hof";

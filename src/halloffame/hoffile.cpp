@@ -23,7 +23,6 @@ constexpr const char* BlankName = "<BLANK>";
 constexpr const char* BlankDate = "..None..";
 constexpr double BlankFameScore = 0.0;
 constexpr double BlankShameScore = 100.0;
-constexpr int LastFameSlot = 10;
 
 size_t TableOffset(int table) { return HofTableSize * static_cast<size_t>(table - 1); }
 

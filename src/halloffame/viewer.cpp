@@ -44,7 +44,6 @@ constexpr int FameDateColumn = 27;
 constexpr int ShameNameColumn = 39;
 constexpr int ShameScoreColumn = 57;
 constexpr int ShameDateColumn = 65;
-constexpr int ListLength = 10;
 // A score is at least four characters wide ("0.00"), so width 3 never pads.
 constexpr int ScoreWidth = 3;
 constexpr int ScoreDecimals = 2;
@@ -73,7 +72,7 @@ void drawTable(const HofFile& hof, int shown, bool afterTest) {
   NewLine();
   WriteText(ColumnRules);
   NewLine();
-  for (int i = 1; i <= ListLength; ++i) {
+  for (int i = 1; i <= HofListEntries; ++i) {
     const int row = FirstEntryRow - 1 + i;
     SetTextColor(LightMagenta);
     WriteText(hofName(table, i));
@@ -85,13 +84,13 @@ void drawTable(const HofFile& hof, int shown, bool afterTest) {
     WriteText(hofDate(table, i));
     GotoXY(ShameNameColumn, row);
     SetTextColor(LightMagenta);
-    WriteText(hofName(table, i + ListLength));
+    WriteText(hofName(table, i + HofListEntries));
     GotoXY(ShameScoreColumn, row);
     SetTextColor(LightGreen);
-    WriteReal(hofScore(table, i + ListLength), ScoreWidth, ScoreDecimals);
+    WriteReal(hofScore(table, i + HofListEntries), ScoreWidth, ScoreDecimals);
     GotoXY(ShameDateColumn, row);
     SetTextColor(LightRed);
-    WriteText(hofDate(table, i + ListLength));
+    WriteText(hofDate(table, i + HofListEntries));
     NewLine();
   }
   NewLine();

@@ -1,4 +1,5 @@
 // The purity and the rating it earns.
+#include "colors.h"
 #include "halloffame.h"
 #include "results.h"
 
@@ -18,19 +19,19 @@ double purityOf(int noCount, int size) {
 // Tried from row 1 down; a purity equal to a threshold takes the row below.
 const Rating RatingTable[RatingRows + 1] = {
     {-1, "", 0},  // rows count from 1
-    {99, "GOD", 15},
-    {96, "Saint", 15},
-    {90, "White as snow", 15},
-    {80, "Pretty Pure", 14},
-    {70, "Slightly Corrupt", 7},
-    {60, "Rather Corrupt", 7},
-    {50, "Very Corrupt", 8},
-    {40, "Carefree", 8},
-    {30, "Morals?  What morals?", 4},
-    {20, "In line with the Devil", 4},
-    {10, "Devil's Right hand person!", 132},
-    {2, "The Devil's brother/sister!", 132},
-    {-1, "THE DEVIL HIMSELF!", 132},
+    {99, "GOD", White},
+    {96, "Saint", White},
+    {90, "White as snow", White},
+    {80, "Pretty Pure", Yellow},
+    {70, "Slightly Corrupt", LightGray},
+    {60, "Rather Corrupt", LightGray},
+    {50, "Very Corrupt", DarkGray},
+    {40, "Carefree", DarkGray},
+    {30, "Morals?  What morals?", Red},
+    {20, "In line with the Devil", Red},
+    {10, "Devil's Right hand person!", Blink + Red},
+    {2, "The Devil's brother/sister!", Blink + Red},
+    {-1, "THE DEVIL HIMSELF!", Blink + Red},
 };
 
 const Rating& ratingOf(double purity) {

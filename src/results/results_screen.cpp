@@ -14,9 +14,6 @@ namespace {
 
 // Only the long tests have sections worth a breakdown.
 constexpr int BreakdownAbove = 100;
-// The bars to beat: the last slot of the FameList and of the ShameList.
-constexpr int LastFameSlot = 10;
-constexpr int LastShameSlot = HofSlots;
 
 void writeResultsScreen(int player, int16_t yesTotal, int16_t noTotal, double purity) {
   ClearScreen();
@@ -100,8 +97,8 @@ void showResults(const RunState& rs) {
 
     // Both decided before either entry is made.
     const HofTable& table = hof.tables[hofTableOf(testSize)];
-    const bool fame = purity > hofScore(table, LastFameSlot);
-    const bool shame = purity < hofScore(table, LastShameSlot);
+    const bool fame = hofEntryQualifies(table, HofList::Fame, purity);
+    const bool shame = hofEntryQualifies(table, HofList::Shame, purity);
     if (fame) enterFameList(purity, testSize, hof);
     NewLine();
     if (shame) enterShameList(purity, testSize, hof);

@@ -27,7 +27,7 @@ int16_t getInt16(const SavedGameRecord& bytes, size_t offset) {
 }
 
 size_t yesCountOffset(int player, int section) {
-  return OffsetYesCounts + 80 * static_cast<size_t>(player - 1) +
+  return OffsetYesCounts + YesCountBytesPerPlayer * static_cast<size_t>(player - 1) +
          2 * static_cast<size_t>(section - 1);
 }
 

@@ -19,6 +19,7 @@ constexpr size_t OffsetQuestionsDone = 2;   // int16: questionNo - 1
 constexpr size_t OffsetPlayerCount = 4;     // int16
 constexpr size_t OffsetLinesBefore = 6;     // int16: linesRead - 1
 constexpr size_t OffsetYesCounts = 8;       // 9 x 40 int16, player by player
+constexpr size_t YesCountBytesPerPlayer = 2 * MaxSections;
 constexpr size_t OffsetSectionCount = 728;  // byte
 constexpr size_t OffsetSectionTitles = 729;  // 40 x 256: a length byte, then the characters
 constexpr size_t OffsetSectionSizes = 10969;  // 40 bytes

@@ -28,9 +28,6 @@ constexpr int FuelLowerRow = 49;
 constexpr int FuelFirstColumn = 0;
 constexpr int FuelLastColumn = 80;
 
-constexpr int IntroVideoMode = 64;  // the 8 x 8 font: 50 rows
-constexpr int TextVideoMode = 3;    // 80 x 25 colour text
-
 // One colour register of the fire palette, components of 6 bits.
 struct FireColor {
   int colorRegister;

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "cp437.h"
+#include "keys.h"
 #include "program_exit.h"
 #include "storage.h"
 
@@ -271,7 +272,7 @@ int ReadTextByte(TextFile& file) {
 
 bool TextAtEnd(TextFile& file) {
   int c = PeekTextByte(file);
-  return c < 0 || c == 26;
+  return c < 0 || c == KeyCtrlZ;
 }
 
 void CloseTextFile(TextFile& file) {

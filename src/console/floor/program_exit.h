@@ -12,4 +12,10 @@ struct ProgramExit {
   std::string message;
 };
 
+// Ctrl-C (or Ctrl-Break) where the program has no handler for it: "^C" on
+// the normal screen, then a line end, and exit code 255. The alternate
+// screen is thrown away, so it is written on the screen the player goes
+// back to.
+inline ProgramExit BreakExit() { return ProgramExit{255, "^C"}; }
+
 }  // namespace snm

@@ -35,7 +35,7 @@ int ColorRegister(int textColor) {
 }
 
 void ResetScreen(ScreenModel& screen) {
-  SetVideoMode(screen, 3);
+  SetVideoMode(screen, TextVideoMode);
   screen.attr = 7;
   screen.cursorVisible = true;
 }
@@ -83,7 +83,7 @@ void SetTextColor(ScreenModel& screen, int color) {
 }
 
 void SetVideoMode(ScreenModel& screen, int mode) {
-  if (mode == 64) {
+  if (mode == IntroVideoMode) {
     // The 8 x 8 font: the same screen memory shows 50 rows; the rows that
     // come into view are blank.
     if (screen.rows != IntroRows) FillRows(screen, NormalRows, IntroRows, 7);

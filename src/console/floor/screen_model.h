@@ -11,6 +11,10 @@ constexpr int ScreenColumns = 80;
 constexpr int NormalRows = 25;
 constexpr int IntroRows = 50;
 
+// The video modes SetVideoMode knows.
+constexpr int TextVideoMode = 3;    // 80 x 25 colour text
+constexpr int IntroVideoMode = 64;  // the 8 x 8 font: 50 rows
+
 // One cell of the PC text screen: a code page 437 byte and its attribute
 // (foreground in bits 0..3, background in bits 4..6, bit 7 blink or, with
 // blinking switched off, the background's bright bit).

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "keys.h"
+#include "program_exit.h"
 #include "terminal_mode.h"
 
 namespace snm {
@@ -115,7 +116,7 @@ bool TerminalDisplay::wait(Clock::time_point deadline) {
   // for a long time. It ends the program as Ctrl-C does at the exit screen.
   if (TerminalTooSmall(caps_))
     for (const Key& k : pending_)
-      if (k == Key{KeyCtrlC, 0}) throw ProgramExit{255, "^C"};
+      if (k == Key{KeyCtrlC, 0}) throw BreakExit();
   return TakeInterruptNote();
 }
 
