@@ -158,10 +158,10 @@ SavedGameRecord encodeSavedGame(const RunState& rs) {
   return bytes;
 }
 
-std::string decodeSavedGame(const SavedGameRecord& record, RunState& rs) {
-  const SavedGame g = decode(record);
-  const std::string problem = problemOf(g, rs.testSize);
-  if (!problem.empty()) return problem;
+namespace {
+
+// The trusted record into the run state.
+void applySavedGame(const SavedGame& g, RunState& rs) {
   rs.testSize = g.testSize;
   rs.questionNo = g.questionsDone;
   rs.playerCount = g.playerCount;
@@ -177,6 +177,15 @@ std::string decodeSavedGame(const SavedGameRecord& record, RunState& rs) {
     rs.sectionSizes[s] = s <= g.sectionCount ? g.sectionSizes[s] : 0;
     rs.sectionTitles[s] = g.sectionTitles[s];
   }
+}
+
+}  // namespace
+
+std::string decodeSavedGame(const SavedGameRecord& record, RunState& rs) {
+  const SavedGame g = decode(record);
+  const std::string problem = problemOf(g, rs.testSize);
+  if (!problem.empty()) return problem;
+  applySavedGame(g, rs);
   return "";
 }
 
@@ -205,32 +214,32 @@ void loadGame(RunState& rs) {
   CloseRecordFile(file);
 
   // A saved game that cannot be resumed stops the program and stays on disk:
-  // the player learns what is wrong with it and nothing of it is lost. It is
-  // decoded into a copy, so that nothing of the run changes before the
-  // question file is in place.
+  // the player learns what is wrong with it and nothing of it is lost.
+  // Nothing of the run changes before the question file is in place.
   if (!haveRecord) refuseResume(name, "the file is empty");
-  RunState resumed = rs;
-  const std::string problem = decodeSavedGame(record, resumed);
+  const SavedGame g = decode(record);
+  const std::string problem = problemOf(g, rs.testSize);
   if (!problem.empty()) refuseResume(name, problem);
 
   // The question file is positioned before the saved game is deleted, so
   // that a question file that is missing or shorter than the saved position
   // leaves the saved game on disk.
-  const TestEntry* test = testOfSize(resumed.testSize);
+  const TestEntry* test = testOfSize(g.testSize);
   const std::string questionFileName = test ? test->questionFileName : "";
-  TextFile& questionFile = resumed.questionFile;
+  TextFile questionFile;
   OpenTextFile(questionFile, questionFileName);
   std::string skipped;
-  for (int line = 0; line < resumed.linesRead; ++line) {
+  for (int line = 0; line < g.linesBefore; ++line) {
     if (TextAtEnd(questionFile)) {
       CloseTextFile(questionFile);
-      refuseResume(name, "it goes on after line " + std::to_string(resumed.linesRead) + " but " +
+      refuseResume(name, "it goes on after line " + std::to_string(g.linesBefore) + " but " +
                              questionFileName + " has " + std::to_string(line) + " lines");
     }
     readTextLine(questionFile, skipped);
   }
   removeResumedGame(name, loaded, record);
-  rs = std::move(resumed);
+  applySavedGame(g, rs);
+  rs.questionFile = std::move(questionFile);
 }
 
 }  // namespace snm

@@ -1,9 +1,12 @@
 // File services: letter case, the record files, the error numbers and the
 // whole-file replacement.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <type_traits>
+#include <utility>
 
 #include "console.h"
 #include "files.h"
@@ -117,6 +120,42 @@ TEST(ConsoleFiles, TextFileReadsBytesAndEndsAtCtrlZ) {
   EXPECT_TRUE(TextAtEnd(f));
   EXPECT_EQ(ReadTextByte(f), -1);
   CloseTextFile(f);
+}
+
+// A file's descriptor has one owner: the file types move and never copy, a
+// moved file reads on where it was, and one given another file closes its
+// own.
+static_assert(!std::is_copy_constructible_v<TextFile> && !std::is_copy_assignable_v<TextFile>);
+static_assert(!std::is_copy_constructible_v<RecordFile> && !std::is_copy_assignable_v<RecordFile>);
+static_assert(!std::is_copy_constructible_v<FileLock>);
+
+TEST(ConsoleFiles, AFileMovesWithItsDescriptorAndClosesTheOneItHad) {
+  ScopedTempDir dir;
+  WriteFileBytes("a.tes", "abc");
+  WriteFileBytes("b.tes", "xyz");
+  TextFile first;
+  OpenTextFile(first, "a.tes");
+  EXPECT_EQ(ReadTextByte(first), 'a');
+  TextFile moved(std::move(first));
+  EXPECT_EQ(first.fd, -1) << "the file moved from holds no descriptor";
+  EXPECT_EQ(ReadTextByte(moved), 'b');
+
+  TextFile other;
+  OpenTextFile(other, "b.tes");
+  const int replaced = other.fd;
+  other = std::move(moved);
+  EXPECT_EQ(fcntl(replaced, F_GETFD), -1) << "the descriptor it had is closed";
+  EXPECT_EQ(ReadTextByte(other), 'c');
+  CloseTextFile(other);
+
+  RecordFile record;
+  OpenRecordFile(record, "b.tes", 1);
+  const int recordFd = record.fd;
+  {
+    RecordFile taken(std::move(record));
+    EXPECT_EQ(record.fd, -1);
+  }
+  EXPECT_EQ(fcntl(recordFd, F_GETFD), -1) << "a file still open is closed when it ends";
 }
 
 TEST(ConsoleFiles, ErrorNumbersOfFailedOperations) {

@@ -56,16 +56,17 @@ struct Question57 {
     sizes[3] = 7;  // questions 51 to 57, the one on screen counted
     sizes[4] = 9;  // left from an earlier run
   }
-  void save(int16_t testSize = 200) const {
-    RunState saved = rs;
-    saved.testSize = testSize;
-    saveGame(saved);
+  // Saved as the given test (a run state owns its question file, so it is
+  // not copied).
+  void save(int16_t testSize = 200) {
+    rs.testSize = testSize;
+    saveGame(rs);
   }
 };
 
 TEST(SavegameFile, AtQuestion57EveryByteStandsWhereTheRecordPutsIt) {
   ScopedTempDir dir;
-  const Question57 q;
+  Question57 q;
   q.save();
   EXPECT_EQ(FolderNames(), (std::vector<std::string>{"Pur200.sav", "purity.hof.lock"}))
       << "written under the folder's lock";

@@ -275,6 +275,33 @@ bool TextAtEnd(TextFile& file) {
   return c < 0 || c == KeyCtrlZ;
 }
 
+TextFile::TextFile(TextFile&& other) noexcept
+    : fd(other.fd),
+      name(std::move(other.name)),
+      bufferLength(other.bufferLength),
+      bufferPos(other.bufferPos),
+      physicalEnd(other.physicalEnd) {
+  std::memcpy(buffer, other.buffer, sizeof buffer);
+  other.fd = -1;
+}
+
+TextFile& TextFile::operator=(TextFile&& other) noexcept {
+  if (this == &other) return *this;
+  if (fd >= 0) ::close(fd);
+  fd = other.fd;
+  name = std::move(other.name);
+  std::memcpy(buffer, other.buffer, sizeof buffer);
+  bufferLength = other.bufferLength;
+  bufferPos = other.bufferPos;
+  physicalEnd = other.physicalEnd;
+  other.fd = -1;
+  return *this;
+}
+
+TextFile::~TextFile() {
+  if (fd >= 0) ::close(fd);
+}
+
 void CloseTextFile(TextFile& file) {
   if (file.fd >= 0) {
     int rc = ::close(file.fd);
@@ -357,6 +384,28 @@ bool RecordsAtEnd(RecordFile& file) {
   struct stat st;
   if (pos < 0 || ::fstat(file.fd, &st) != 0) RunErrorFromErrno(errno, "read", file.name);
   return pos >= st.st_size;
+}
+
+RecordFile::RecordFile(RecordFile&& other) noexcept
+    : fd(other.fd), name(std::move(other.name)), recordSize(other.recordSize), written(other.written) {
+  other.fd = -1;
+  other.written = false;
+}
+
+RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
+  if (this == &other) return *this;
+  if (fd >= 0) ::close(fd);
+  fd = other.fd;
+  name = std::move(other.name);
+  recordSize = other.recordSize;
+  written = other.written;
+  other.fd = -1;
+  other.written = false;
+  return *this;
+}
+
+RecordFile::~RecordFile() {
+  if (fd >= 0) ::close(fd);
 }
 
 void CloseRecordFile(RecordFile& file) {

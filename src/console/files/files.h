@@ -77,6 +77,8 @@ void RenameFile(const std::string& from, const std::string& to);
 std::string CurrentFolder();
 
 // A text file read byte by byte through a buffer.
+// It owns its descriptor: it can be moved, never copied, and a file still
+// open when a stop passes through is closed when it ends.
 struct TextFile {
   int fd = -1;
   std::string name;  // as the program named it, for error reports
@@ -84,6 +86,12 @@ struct TextFile {
   size_t bufferLength = 0;
   size_t bufferPos = 0;
   bool physicalEnd = false;
+  TextFile() = default;
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+  TextFile(TextFile&& other) noexcept;
+  TextFile& operator=(TextFile&& other) noexcept;  // closes a file it had open
+  ~TextFile();
 };
 
 // Opens an existing file for reading at its start.
@@ -96,11 +104,19 @@ bool TextAtEnd(TextFile& file);
 void CloseTextFile(TextFile& file);
 
 // A file of fixed-size records.
+// It owns its descriptor as a TextFile does. A file closed by its end (a
+// stop passing through) is not reported as written.
 struct RecordFile {
   int fd = -1;
   std::string name;
   size_t recordSize = 0;
   bool written = false;  // a record was written since the file was opened
+  RecordFile() = default;
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+  RecordFile(RecordFile&& other) noexcept;
+  RecordFile& operator=(RecordFile&& other) noexcept;  // closes a file it had open
+  ~RecordFile();
 };
 
 // What tells one version of a file from another: the file itself (device
