@@ -19,7 +19,13 @@ FUZZ_SECONDS ?= 60
 TEST_FUZZ_SECONDS ?= 10
 QUESTIONS := $(wildcard questions/*.tes)
 DEB_PACKAGES := cmake g++ clang ninja-build pkg-config libgtest-dev libvterm-dev \
-                libbenchmark-dev libclang-rt-14-dev strace util-linux tmux
+                libbenchmark-dev libclang-rt-14-dev strace util-linux tmux \
+                $(PHONE_PACKAGES) $(PHONE_TEST_PACKAGES)
+# The phone server's libraries (--phones): built in whenever they are there.
+PHONE_PACKAGES := pkg-config libboost-dev nlohmann-json3-dev libqrencode-dev
+# Its tests: the QR code read back from a picture of the terminal's cells,
+# the keypad page in Chromium (with WEB_DEB_PACKAGES).
+PHONE_TEST_PACKAGES := zbar-tools python3-pil fonts-dejavu-core
 # The game itself needs only CMake and a C++ compiler; a Debian package also
 # dpkg-shlibdeps and file. Each entry: the commands that would do, then the
 # Debian package that brings the first.
@@ -64,6 +70,20 @@ if [ -n "$$missing" ]; then \
 fi
 endef
 
+# The phone server's libraries: installed when missing and run as root;
+# otherwise the game is built without --phones, which a note says.
+define install_phones
+missing=""; $(call missing_debs,$(PHONE_PACKAGES)); \
+if [ -n "$$missing" ]; then \
+  if [ "$$(id -u)" = 0 ]; then \
+    echo "Installing:$$missing"; \
+    (apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing) || exit 1; \
+  else \
+    echo "Building without --phones; for it run: sudo apt-get install -y$$missing"; \
+  fi; \
+fi
+endef
+
 # The packages of the commands in $(1) (see GAME_TOOLS) that are missing.
 define missing_tools
 missing=""; \
@@ -73,6 +93,13 @@ for entry in $(1); do \
     command -v "$$command" >/dev/null 2>&1 && found=yes; \
   done; \
   [ -n "$$found" ] || missing="$$missing $${entry#*:}"; \
+done
+endef
+
+# Adds to $$missing the Debian packages in $(1) that are not installed.
+define missing_debs
+for p in $(1); do \
+  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
 done
 endef
 
@@ -94,9 +121,11 @@ all: build
 
 game-tools:
 	@$(call missing_tools,$(GAME_TOOLS)); $(call install_missing,The game's build tools)
+	@$(call install_phones)
 
 deb-tools:
 	@$(call missing_tools,$(DEB_TOOLS)); $(call install_missing,The Debian package's tools)
+	@$(call install_phones)
 
 # Everything configured, the tests too when their packages are there.
 build: game-tools
@@ -200,6 +229,9 @@ bench: deps
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target snm_bench pty_bench
 	$(BENCH_BUILD)/bench/snm_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_counters_tabular=true
 	$(BENCH_BUILD)/bench/pty_bench
+	@if grep -q '^SNM_PHONES_BUILT:INTERNAL=ON' $(BENCH_BUILD)/CMakeCache.txt 2>/dev/null; then \
+	  cmake --build $(BENCH_BUILD) -j $(JOBS) --target phones_bench && $(BENCH_BUILD)/bench/phones_bench; \
+	else echo "Skipping the phones' figures: the phone server is not built in."; fi
 
 # The page: xterm.js from web/package-lock.json (npm ci, again only when the
 # lock changes), the game built by emscripten, all assembled in $(WEB_OUT).

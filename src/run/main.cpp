@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 
 #include "console.h"
@@ -12,24 +13,48 @@
 #include "printable.h"
 #include "terminal.h"
 
+#ifdef SNM_PHONES
+#include "phone_server.h"
+#include "phone_setup.h"
+#endif
+
 #ifndef SNM_VERSION
 #define SNM_VERSION "0.0.0"
 #endif
 
 namespace {
 
+#ifdef SNM_PHONES
+constexpr int PhonePort = snm::DefaultPhonePort;
+constexpr const char* PhonesNote = "";
+#else
+constexpr int PhonePort = 8437;
+constexpr const char* PhonesNote = "\n             (Not built into this program.)";
+#endif
+
+// --phones or --phones=ADDRESS:PORT, wherever it stands.
+bool IsPhonesArgument(const std::string& argument) {
+  return argument == "--phones" || argument.rfind("--phones=", 0) == 0;
+}
+
 int PrintHelp() {
   const snm::GameFolder folder = snm::ChooseGameFolder();
   const std::string now = folder.path.empty() ? "none: no home folder is known"
                                               : snm::PrintableText(folder.path);
   std::printf(
-      "Usage: sinometer [/notitle]\n"
+      "Usage: sinometer [/notitle] [--phones[=ADDRESS:PORT]]\n"
       "       sinometer --help | --version\n"
       "\n"
       "The Sinometer: a full-screen party purity test for one to nine players at\n"
       "one keyboard, in a terminal of at least 80 x 25.\n"
       "\n"
       "  /notitle   skip the fire intro (exactly so; any other argument plays it)\n"
+      "  --phones   the players may answer on their own phones: the game serves a\n"
+      "             keypad page on the local network and shows its address as a\n"
+      "             QR code; on the address of the default route, port %d, or\n"
+      "             where --phones=ADDRESS:PORT says (port 0: any free one).\n"
+      "             No TLS: anyone who can capture the network's traffic can read\n"
+      "             the answers.%s\n"
       "  --help     show this help and exit\n"
       "  --version  show the version and exit\n"
       "\n"
@@ -44,7 +69,7 @@ int PrintHelp() {
       "run-time error: 2 file not found, 3 path not found, 4 too many open files,\n"
       "5 access denied, 13 a section of more than 255 questions, 100 a damaged\n"
       "file, 101 disk full, 152 a lock the system refuses, 162 any other system error.\n",
-      now.c_str());
+      PhonePort, PhonesNote, now.c_str());
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
@@ -57,7 +82,22 @@ int PrintVersion() {
 
 int main(int argc, char** argv) {
   using namespace snm;
-  const std::string firstArgument = argc > 1 ? argv[1] : "";
+  // --phones may stand before or after /notitle: the first of the others is
+  // the one that may skip the intro.
+  bool phones = false;
+  std::string phonesAt;
+  std::string firstArgument;
+  bool haveFirst = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (IsPhonesArgument(argument)) {
+      phones = true;
+      phonesAt = argument.size() > 9 ? argument.substr(9) : "";
+    } else if (!haveFirst) {
+      firstArgument = argument;
+      haveFirst = true;
+    }
+  }
   if (firstArgument == "--help") return PrintHelp();
   if (firstArgument == "--version") return PrintVersion();
   if (!HaveTerminal()) {
@@ -74,6 +114,12 @@ int main(int argc, char** argv) {
   // that the copies of the question files are covered too.
   std::signal(SIGXFSZ, SIG_IGN);
   FirstMenu firstMenu;
+#ifndef SNM_PHONES
+  if (phones) {
+    std::fprintf(stderr, "sinometer: --phones is not built into this program (it needs Boost, nlohmann-json and libqrencode)\n");
+    return 1;
+  }
+#endif
   try {
     EnterGameFolder();
     // Untouched copies of earlier editions' question files give way to the
@@ -83,6 +129,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", PrintableText(e.message).c_str());
     return e.code;
   }
+#ifdef SNM_PHONES
+  std::unique_ptr<PhoneServer> server;
+  if (phones) {
+    std::string error;
+    server = PhoneServer::Start(phonesAt, error);
+    if (!server) {
+      std::fprintf(stderr, "%s\n", PrintableText(error).c_str());
+      return 1;
+    }
+  }
+#endif
   int code = 0;
   std::string message;
   {
@@ -95,6 +152,9 @@ int main(int argc, char** argv) {
       terminal.start();
       InstallOutput(&terminal);
       InstallInput(&terminal);
+#ifdef SNM_PHONES
+      if (server) UsePhoneRoom(&server->room());
+#endif
       code = runSession(firstArgument, message, firstMenu);
     } catch (const ProgramExit& e) {
       code = e.code;
@@ -104,6 +164,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "sinometer: %s\n", e.what());
       throw;
     }
+#ifdef SNM_PHONES
+    // The server's thread stops before the input it wakes goes.
+    UsePhoneRoom(nullptr);
+    server.reset();
+#endif
     InstallOutput(nullptr);
     InstallInput(nullptr);
     terminal.restore();

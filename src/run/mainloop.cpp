@@ -61,6 +61,7 @@ uint8_t testRun(RunState& rs, bool playTheIntro, FirstMenu& firstMenu) {
   askHideAnswers(rs.hideAnswers);
   if (rs.playerCount == 0) askPlayerCount(rs.playerCount);
   setupAnswerKeys(rs.yesKeys, rs.noKeys, rs.saveKey, rs.playerCount);
+  showJoinScreen(rs.playerCount, rs.hideAnswers);
   ClearScreen();
   SetTextColor(White);
   if (rs.questionNo > 1) showResumeBanner(rs);

@@ -65,6 +65,11 @@ constexpr uint8_t LastCustomKey = 96;   // the grave accent
 
 void askHideAnswers(bool& hideAnswers);
 void askPlayerCount(int16_t& playerCount);
+// Only when the game was started with phones: the room's code and address
+// and a row for each player saying whether a phone has joined, until a key
+// starts the test. Phones may still join during the test.
+void showJoinScreen(int16_t playerCount, bool hideAnswers);
+
 void setupAnswerKeys(KeyTable& yesKeys, KeyTable& noKeys, uint8_t& saveKey,
                      int16_t playerCount);
 

@@ -1,5 +1,6 @@
 // Taking one answer from every player at the shared keyboard.
 #include <algorithm>
+#include <string>
 
 #include "colors.h"
 #include "console.h"
@@ -40,13 +41,22 @@ void collectAnswers(RunState& rs) {
     SetTextColor(playerColor(p));
 
     // Only player 1 may save, so a save never holds half-answered questions.
+    // Keys typed come before the answer a phone holds, so a save typed at
+    // player 1's turn is not lost to player 1's phone answering first.
     const bool maySave = p == 1 && isSavableTest(rs.testSize);
     uint8_t key;
     for (;;) {
-      key = UpperCase(ReadKey());
+      const TurnInput input = ReadKeyOrPhoneAnswer(p);
+      if (input.fromPhone) {
+        // The phone's answer counts as the player's own key.
+        key = input.yes ? rs.yesKeys[p] : rs.noKeys[p];
+        break;
+      }
+      key = UpperCase(input.key);
       if (key == rs.yesKeys[p] || key == rs.noKeys[p] || key == KeyEscape) break;
       if (maySave && key == rs.saveKey) break;
     }
+    if (key == rs.yesKeys[p] || key == rs.noKeys[p]) NotePhoneAnswered(p);
 
     if (key == rs.yesKeys[p]) {
       // readQuestion keeps the section within 1..MaxSections.
@@ -82,10 +92,16 @@ void collectAnswers(RunState& rs) {
 void askQuestions(RunState& rs) {
   do {
     readQuestion(rs);
+    // The wrapping takes the text apart: the phones get it whole.
+    const std::string text = rs.currentLine;
     showQuestion(rs);
+    ShowQuestionOnPhones(rs.questionNo, text, rs.sectionTitles[rs.sectionCount]);
     ++rs.sectionSizes[rs.sectionCount];
     collectAnswers(rs);
   } while (!questionFileAtEnd(rs) && rs.questionNo < AbortedMark);
+  EndTestOnPhones(rs.questionNo == SavedMark     ? PhoneStage::Saved
+                  : rs.questionNo == AbortedMark ? PhoneStage::Aborted
+                                                 : PhoneStage::Finished);
 }
 
 }  // namespace snm

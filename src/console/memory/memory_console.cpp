@@ -32,10 +32,14 @@ MemoryDisplay::~MemoryDisplay() {
 ScreenModel& Screen() { return g_displays.back()->screen(); }
 
 void MemoryDisplay::type(const std::string& text) {
-  for (char c : text) script_.push_back(Key{static_cast<uint8_t>(c), 0});
+  for (char c : text) script_.push_back(Step{Key{static_cast<uint8_t>(c), 0}, nullptr});
 }
 
-void MemoryDisplay::key(Key k) { script_.push_back(k); }
+void MemoryDisplay::key(Key k) { script_.push_back(Step{k, nullptr}); }
+
+void MemoryDisplay::then(std::function<void()> action) {
+  script_.push_back(Step{Key{}, std::move(action)});
+}
 
 void MemoryDisplay::present(ScreenModel& screen) {
   ++presents;
@@ -59,8 +63,13 @@ bool MemoryDisplay::pollKeys(int timeoutMs, std::deque<Key>& queue) {
     }
     throw ScriptExhausted{};
   }
-  queue.push_back(script_.front());
+  Step step = std::move(script_.front());
   script_.pop_front();
+  if (step.action) {
+    step.action();
+    return false;
+  }
+  queue.push_back(step.key);
   return true;
 }
 

@@ -37,6 +37,9 @@ class MemoryDisplay : public ConsoleOutput, public ConsoleInput, public FolderSt
   void type(const std::string& text);
   void key(Key k);
   void extendedKey(uint8_t scan) { key(Key{0, scan}); }
+  // Something that happens while the game waits, at this point of the
+  // script (a phone answering): the wait is woken without a key.
+  void then(std::function<void()> action);
   // The next this many polls that do not wait find no key (the intro runs
   // that many frames before it sees a scripted key).
   void holdKeysForPolls(int polls) { heldPolls_ = polls; }
@@ -77,7 +80,11 @@ class MemoryDisplay : public ConsoleOutput, public ConsoleInput, public FolderSt
 
  private:
   Console console_;
-  std::deque<Key> script_;
+  struct Step {
+    Key key;
+    std::function<void()> action;  // set: a wake, not a key
+  };
+  std::deque<Step> script_;
   int heldPolls_ = 0;
 };
 

@@ -109,7 +109,7 @@ void TerminalDisplay::bell() { writeAll("\a"); }
 // ===== Input =================================================================
 
 bool TerminalDisplay::wait(Clock::time_point deadline) {
-  input_.waitUntil(deadline, pending_);
+  woken_ = input_.waitUntil(deadline, pending_).woken;
   takeResize();
   // At the notice for a too small window, Ctrl-C is the way out (it says
   // so): the keys are otherwise held for the game, which may not see them
@@ -134,6 +134,12 @@ bool TerminalDisplay::pollKeys(int timeoutMs, std::deque<Key>& queue) {
     if (looked && Clock::now() >= deadline) return false;
     // After an interrupt the console breaks the program at its next check.
     if (wait(deadline)) return false;
+    // A wake: the caller looks at what woke it (keys that came with it
+    // are handed over first).
+    if (woken_) {
+      if (!pending_.empty() && !TerminalTooSmall(caps_)) continue;
+      return false;
+    }
   }
 }
 

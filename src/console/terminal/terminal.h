@@ -35,6 +35,7 @@ class TerminalDisplay : public ConsoleOutput, public ConsoleInput, private Paced
 
   void present(ScreenModel& screen) override;
   bool pollKeys(int timeoutMs, std::deque<Key>& queue) override;
+  void wake() override { input_.wake(); }
   void bell() override;
   void delay(int ms) override;
   void frameDone() override;
@@ -50,6 +51,7 @@ class TerminalDisplay : public ConsoleOutput, public ConsoleInput, private Paced
   // The one wait for input, keys to pending_, and then the handlers' notes
   // taken: a resize is redrawn at once. Returns whether an interrupt came.
   bool wait(Clock::time_point deadline);
+  bool woken_ = false;  // the last wait was ended by wake()
   void takeResize();
   void readSize();
   void redraw();

@@ -3,6 +3,7 @@
 #include "terminal_input.h"
 
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,22 +42,50 @@ TerminalInput::Clock::time_point TerminalInput::settleTime() const {
   return Clock::time_point(std::chrono::milliseconds(decoder_.settleAtMs()));
 }
 
+TerminalInput::TerminalInput() : wakeFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+TerminalInput::~TerminalInput() {
+  if (wakeFd_ >= 0) close(wakeFd_);
+}
+
+void TerminalInput::wake() {
+  if (wakeFd_ < 0) return;
+  const uint64_t one = 1;
+  while (::write(wakeFd_, &one, sizeof one) < 0 && errno == EINTR) {
+  }
+}
+
 InputWait TerminalInput::waitUntil(Clock::time_point deadline, std::deque<Key>& queue) {
   InputWait result;
   for (;;) {
     Clock::time_point until = deadline;
     if (decoder_.holding()) until = std::min(until, settleTime());
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {WakeFd(), POLLIN, 0}};
-    const int ready = poll(fds, WakeFd() >= 0 ? 2 : 1, PollTimeout(until));
+    // The signals' wake pipe may be missing; the other thread's wake then
+    // takes its place in the list.
+    pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0}, {}, {}};
+    nfds_t count = 1;
+    if (WakeFd() >= 0) fds[count++] = pollfd{WakeFd(), POLLIN, 0};
+    pollfd* woke = nullptr;
+    if (wakeFd_ >= 0) {
+      fds[count] = pollfd{wakeFd_, POLLIN, 0};
+      woke = &fds[count++];
+    }
+    const int ready = poll(fds, count, PollTimeout(until));
+    if (ready > 0 && woke && (woke->revents & POLLIN)) {
+      uint64_t value = 0;
+      while (::read(wakeFd_, &value, sizeof value) < 0 && errno == EINTR) {
+      }
+      result.woken = true;
+    }
     const bool signalled = ready < 0 && errno == EINTR;  // a handler ran; its note may need a look
-    if (ready > 0 && (fds[1].revents & POLLIN)) {
+    if (ready > 0 && WakeFd() >= 0 && (fds[1].revents & POLLIN)) {
       DrainWake();
       result.noted = true;
     }
     if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) read(queue, result);
     if (decoder_.holding() && NowMs() >= decoder_.settleAtMs()) result.keys += decoder_.expire(queue);
     if (signalled) result.noted = true;
-    if (result.keys > 0 || result.answered || result.noted) return result;
+    if (result.keys > 0 || result.answered || result.noted || result.woken) return result;
     if (deadline != Forever && Clock::now() >= deadline) return result;
   }
 }

@@ -18,6 +18,7 @@ struct InputWait {
   int keys = 0;           // whole keys appended to the queue
   bool answered = false;  // the terminal answered the status query
   bool noted = false;     // a signal handler left a note
+  bool woken = false;     // wake() was called
 };
 
 class TerminalInput {
@@ -36,12 +37,20 @@ class TerminalInput {
   // Which of DEL and BS is the terminal's Backspace.
   void setBackspaceByte(uint8_t byte) { decoder_.setBackspaceByte(byte); }
 
+  TerminalInput();
+  ~TerminalInput();
+  TerminalInput(const TerminalInput&) = delete;
+  TerminalInput& operator=(const TerminalInput&) = delete;
+  // Ends the wait now going on, or the next one. Safe from any thread.
+  void wake();
+
  private:
   // Reads what the terminal sent into the decoder.
   void read(std::deque<Key>& queue, InputWait& result);
   // When the decoder's held bytes are to be settled.
   Clock::time_point settleTime() const;
 
+  int wakeFd_ = -1;  // an eventfd: another thread's wake
   InputDecoder decoder_;
   uint8_t buffer_[4096] = {};
 };

@@ -1,0 +1,32 @@
+// The phone server: serves the keypad page and its WebSocket on its own
+// thread, and fills the room the console holds. Built only with Boost,
+// nlohmann-json and libqrencode (SNM_PHONES).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "phone_room.h"
+
+namespace snm {
+
+class PhoneServer {
+ public:
+  // Listens where the spec says ("" for the default; port 0: a free one)
+  // and starts serving; none, with a one-line error, when it cannot.
+  static std::unique_ptr<PhoneServer> Start(const std::string& spec, std::string& error);
+  ~PhoneServer();  // stops serving and joins the thread
+  PhoneServer(const PhoneServer&) = delete;
+  PhoneServer& operator=(const PhoneServer&) = delete;
+
+  PhoneRoom& room();
+
+  struct Impl;
+
+ private:
+  explicit PhoneServer(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace snm

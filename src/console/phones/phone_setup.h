@@ -1,0 +1,43 @@
+// What the phone server needs before it listens: where (the address and
+// port given, or the default route's address and the default port), the
+// room's secret, and the QR code of the room's address.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "phone_room.h"
+
+namespace snm {
+
+// The port the phones are served on unless --phones=ADDRESS:PORT says
+// otherwise.
+constexpr uint16_t DefaultPhonePort = 8437;
+// The room's secret: 128 random bits, in base64url (22 characters).
+constexpr int RoomSecretBytes = 16;
+
+struct PhoneListen {
+  std::string host;  // an IPv4 or IPv6 address, as typed (no brackets)
+  uint16_t port = DefaultPhonePort;
+};
+
+// "" (plain --phones): the default route's IPv4 address and the default
+// port; "ADDRESS:PORT" or "[IPV6]:PORT". False with a one-line error.
+bool ParsePhoneListen(const std::string& spec, PhoneListen& out, std::string& error);
+
+// The IPv4 address of the interface that holds the default route; empty
+// when there is none.
+std::string DefaultRouteAddress();
+
+// Random bytes from the system in base64url, without padding.
+std::string RandomToken(int bytes);
+
+// The address's origin as a browser names it: http://HOST:PORT, an IPv6
+// host in brackets.
+std::string OriginOf(const std::string& host, uint16_t port);
+
+// The QR code of the text (byte mode, the smallest version, error
+// correction level L, which keeps a terminal's code small).
+PhoneCode EncodePhoneCode(const std::string& text);
+
+}  // namespace snm

@@ -1,0 +1,115 @@
+// The join screen: the room's QR code and address on the big screen, and
+// a row for each player saying whether a phone has joined.
+#include "colors.h"
+#include "console.h"
+#include "setup.h"
+
+namespace snm {
+
+namespace {
+
+// The light margin round the code that a camera needs to find it: four
+// modules on every side, as the QR standard asks.
+constexpr int QuietZone = 4;
+constexpr int AddressRow = 2;
+constexpr int CodeTop = 4;
+constexpr int CodeLeft = 2;
+// The half-block characters of code page 437: two modules, one above the
+// other, in one cell.
+constexpr uint8_t FullBlock = 219;
+constexpr uint8_t UpperHalf = 223;
+constexpr uint8_t LowerHalf = 220;
+
+bool lightAt(const PhoneCode& code, int x, int y) {
+  const int whole = code.size + 2 * QuietZone;
+  if (x < 0 || y < 0 || x >= whole || y >= whole) return false;
+  return !code.darkAt(x - QuietZone, y - QuietZone);
+}
+
+// Light modules are white glyphs, dark ones the black ground.
+void drawCode(const PhoneCode& code) {
+  const int whole = code.size + 2 * QuietZone;
+  SetTextColor(White);
+  for (int row = 0; row * 2 < whole; ++row) {
+    GotoXY(CodeLeft, CodeTop + row);
+    std::string cells;
+    for (int x = 0; x < whole; ++x) {
+      const bool top = lightAt(code, x, row * 2);
+      const bool bottom = lightAt(code, x, row * 2 + 1);
+      cells.push_back(static_cast<char>(top && bottom ? FullBlock
+                                        : top         ? UpperHalf
+                                        : bottom      ? LowerHalf
+                                                      : ' '));
+    }
+    WriteText(cells);
+  }
+}
+
+int textColumn(const PhoneCode& code) { return CodeLeft + code.size + 2 * QuietZone + 3; }
+
+void drawSeats(int column, int16_t playerCount) {
+  for (int p = 1; p <= playerCount; ++p) {
+    GotoXY(column, CodeTop + 1 + p);
+    SetTextColor(p + 1);
+    WriteText("Player ");
+    WriteNumber(p);
+    switch (PhoneSeatOf(p)) {
+      case PhoneSeat::Joined:
+        WriteText(": phone joined   ");
+        break;
+      case PhoneSeat::Away:
+        WriteText(": phone away     ");
+        break;
+      case PhoneSeat::Free:
+        WriteText(": keys           ");
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+void showJoinScreen(int16_t playerCount, bool hideAnswers) {
+  if (!PhonesInUse()) return;
+  OpenPhoneRoom(playerCount);
+  const PhoneCode code = PhoneCodeModules();
+  const int column = textColumn(code);
+
+  ClearScreen();
+  HideCursor();
+  SetTextColor(White);
+  WriteText(" Answer on your own phone: scan the code, or open this address:");
+  GotoXY(1, AddressRow);
+  SetTextColor(Yellow);
+  WriteText(" " + PhoneAddress());
+  drawCode(code);
+
+  SetTextColor(White);
+  GotoXY(column, CodeTop);
+  WriteText("Phones joined:");
+  int row = CodeTop + playerCount + 3;
+  GotoXY(column, row++);
+  WriteText("Without a phone, a player");
+  GotoXY(column, row++);
+  WriteText("answers with the keys.");
+  ++row;
+  if (hideAnswers) {
+    GotoXY(column, row++);
+    WriteText("Answers are hidden: nobody");
+    GotoXY(column, row++);
+    WriteText("sees any answer, here or on");
+    GotoXY(column, row++);
+    WriteText("a phone.");
+  }
+  GotoXY(column, CodeTop + (code.size + 2 * QuietZone + 1) / 2 - 1);
+  SetTextColor(LightMagenta);
+  WriteText("Any key starts the test.");
+
+  drawSeats(column, playerCount);
+  while (!WaitForKeyOrPhones()) drawSeats(column, playerCount);
+  // The key that starts the test is taken whole.
+  if (ReadKey() == 0) ReadKey();
+  ShowCursor();
+}
+
+}  // namespace snm

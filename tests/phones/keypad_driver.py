@@ -1,0 +1,129 @@
+"""The keypad page on an emulated phone: Debian's headless Chromium with a
+phone's screen and touch, driven by Selenium, tapping as a finger does
+(touch events through the DevTools protocol). Run by phones_join_test.cpp
+with the room's address; it says what it did, one word a line, on its
+standard output, and the C++ side checks the game's screen in between.
+
+Usage: keypad_driver.py ADDRESS PICTURES_FOLDER"""
+
+import os
+import shutil
+import sys
+import tempfile
+import time
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+
+CHROMIUM = os.environ.get("SNM_CHROMIUM", "/usr/bin/chromium")
+CHROMEDRIVER = os.environ.get("SNM_CHROMEDRIVER", "/usr/bin/chromedriver")
+WAIT = 20.0
+# A phone in portrait: the CSS size of a common one, three device pixels a
+# CSS pixel.
+PHONE = {"width": 390, "height": 844, "pixelRatio": 3.0, "touch": True}
+LANDSCAPE = {"width": 844, "height": 390, "pixelRatio": 3.0, "touch": True}
+PHONE_AGENT = ("Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 "
+               "(KHTML, like Gecko) Chrome/120.0 Mobile Safari/537.36")
+
+
+def say(word):
+    print(word, flush=True)
+
+
+def wait_until(what, check):
+    deadline = time.time() + WAIT
+    while time.time() < deadline:
+        try:
+            value = check()
+            if value:
+                return value
+        except Exception:  # an element between two renderings
+            pass
+        time.sleep(0.05)
+    raise SystemExit("timed out waiting for " + what)
+
+
+def tap(driver, element):
+    """A finger's tap at the element's middle: touchStart, touchEnd."""
+    box = driver.execute_script(
+        "var r = arguments[0].getBoundingClientRect();"
+        "return [r.left + r.width / 2, r.top + r.height / 2];", element)
+    point = {"x": box[0], "y": box[1]}
+    driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [point]})
+    driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+
+
+def visible_text(driver, element_id):
+    element = driver.find_element(By.ID, element_id)
+    return element.text if element.is_displayed() else ""
+
+
+def fits_without_zoom(driver):
+    """Nothing wider than the screen: the page needs no zoom or sideways
+    scrolling."""
+    return driver.execute_script(
+        "return document.documentElement.scrollWidth <= window.innerWidth;")
+
+
+def main():
+    address, pictures = sys.argv[1], sys.argv[2]
+    os.makedirs(pictures, exist_ok=True)
+    profile = tempfile.mkdtemp(prefix="snm-keypad-")
+    options = webdriver.ChromeOptions()
+    options.binary_location = CHROMIUM
+    for flag in ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+                 "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile]:
+        options.add_argument(flag)
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")
+    options.add_experimental_option("mobileEmulation", {"deviceMetrics": PHONE, "userAgent": PHONE_AGENT})
+    driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+    try:
+        driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+        driver.get(address)
+        button = wait_until("the player buttons", lambda: [
+            b for b in driver.find_elements(By.CSS_SELECTOR, "#seats button") if b.text == "Player 1"])
+        if not fits_without_zoom(driver):
+            raise SystemExit("the chooser is wider than the phone")
+        driver.save_screenshot(os.path.join(pictures, "keypad-choose.png"))
+        tap(driver, button[0])
+        wait_until("the claimed player", lambda: visible_text(driver, "who") == "Player 1")
+        say("joined")
+
+        wait_until("question 1", lambda: visible_text(driver, "qnumber") == "Question 1")
+        say("text " + visible_text(driver, "qtext"))
+        if not fits_without_zoom(driver):
+            raise SystemExit("the keypad is wider than the phone")
+        driver.save_screenshot(os.path.join(pictures, "keypad-question.png"))
+        tap(driver, driver.find_element(By.ID, "yes"))
+        wait_until("Answered", lambda: visible_text(driver, "state") == "Answered")
+        say("yes")
+
+        wait_until("question 2", lambda: visible_text(driver, "qnumber") == "Question 2")
+        if visible_text(driver, "state") == "Answered":
+            raise SystemExit("Answered stayed for the next question")
+        # The same page turned to landscape.
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": LANDSCAPE["width"], "height": LANDSCAPE["height"],
+            "deviceScaleFactor": LANDSCAPE["pixelRatio"], "mobile": True})
+        time.sleep(0.3)
+        if not fits_without_zoom(driver):
+            raise SystemExit("the keypad is wider than the phone in landscape")
+        no = driver.find_element(By.ID, "no")
+        if not no.is_displayed():
+            raise SystemExit("no NO button in landscape")
+        driver.save_screenshot(os.path.join(pictures, "keypad-landscape.png"))
+        tap(driver, no)
+        wait_until("Answered", lambda: visible_text(driver, "state") == "Answered")
+        say("no")
+
+        wait_until("the end", lambda: "stopped" in visible_text(driver, "state"))
+        say("over")
+    finally:
+        driver.quit()
+        shutil.rmtree(profile, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

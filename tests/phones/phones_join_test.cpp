@@ -1,0 +1,150 @@
+// The join screen through a real terminal: its QR code, photographed from
+// the terminal's cells, reads back as the address beside it; and the keypad
+// page on an emulated phone joins, answers YES and NO and sees "Answered".
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "harness.h"
+#include "phone_client.h"
+#include "phone_steps.h"
+
+namespace phones {
+namespace {
+
+using e2e::Session;
+using e2e::TempDir;
+
+std::string Hex(uint8_t r, uint8_t g, uint8_t b) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", r, g, b);
+  return text;
+}
+
+// The screen's cells as cells_picture.py takes them.
+json CellsOf(Session& s) {
+  json rows = json::array();
+  for (int row = 1; row <= 25; ++row) {
+    json cells = json::array();
+    for (int column = 1; column <= 80; ++column) {
+      const e2e::TermCell c = s.cell(column, row);
+      const std::string fore = c.fgIsRgb ? Hex(c.fgR, c.fgG, c.fgB) : "#aaaaaa";
+      const std::string back = c.bgIsRgb ? Hex(c.bgR, c.bgG, c.bgB) : "#000000";
+      cells.push_back(json::array({c.ch, fore, back}));
+    }
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+// Runs a command and gives its standard output.
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[512];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    pclose(p);
+  }
+  return out;
+}
+
+std::string Pictures() {
+  const std::string folder = SNM_PHONE_ARTIFACTS;
+  Output("mkdir -p '" + folder + "'");
+  return folder;
+}
+
+TEST(JoinScreen, TheCodeOnTheScreenReadsAsTheAddressBesideIt) {
+  TempDir dir;
+  dir.copyAllQuestionFiles();
+  Session s(WithPhones(dir));
+  const RoomAddress room = ToTheJoinScreen(s, "1", 3, true);
+  ASSERT_GT(room.port, 0);
+  Phone phone;
+  ASSERT_TRUE(Join(phone, room, 2));
+  ASSERT_NE(s.waitForTextAnywhere("Player 2: phone joined"), 0) << s.screenText();
+  const std::string shown = Trimmed(s.rowText(AddressRow));
+  EXPECT_EQ(shown, "http://127.0.0.1:" + std::to_string(room.port) + room.path);
+  EXPECT_EQ(room.path.size(), 24u) << "a 128-bit secret in base64url is 22 characters";
+
+  const std::string pictures = Pictures();
+  const std::string cells = dir.file("cells.json");
+  std::ofstream(cells) << CellsOf(s).dump();
+  const std::string picture = pictures + "/join-screen.png";
+  ASSERT_EQ(std::system(("/usr/bin/python3 '" SNM_SOURCE_DIR "/tests/phones/cells_picture.py' '" + cells +
+                         "' '" + picture + "'")
+                            .c_str()),
+            0);
+  EXPECT_EQ(Output("zbarimg --quiet --raw '" + picture + "'"), shown + "\n");
+  s.send("q");
+  ASSERT_NE(s.waitForFirstQuestion(), 0) << s.screenText();
+}
+
+TEST(Keypad, APhoneInChromiumClaimsAPlayerTapsYesAndNoAndSeesAnswered) {
+  TempDir dir;
+  dir.copyAllQuestionFiles();
+  Session s(WithPhones(dir));
+  const RoomAddress room = ToTheJoinScreen(s, "1", 2, false);
+  ASSERT_GT(room.port, 0);
+  const std::string address = Trimmed(s.rowText(AddressRow));
+  FILE* driver = popen(("/usr/bin/python3 '" SNM_SOURCE_DIR "/tests/phones/keypad_driver.py' '" + address + "' '" +
+                        Pictures() + "' 2>&1")
+                           .c_str(),
+                       "r");
+  ASSERT_NE(driver, nullptr);
+  std::string heard;  // the last line the page said
+  auto said = [&](const std::string& word) {
+    char line[1024];
+    std::string all;
+    while (fgets(line, sizeof line, driver)) {
+      all += line;
+      heard = line;
+      if (heard.rfind(word, 0) == 0 && heard.back() == '\n') {
+        heard.pop_back();
+        return true;
+      }
+    }
+    ADD_FAILURE() << "the page did not say " << word << ":\n" << all;
+    return false;
+  };
+  // Player 1 taps on the phone; player 2 answers at the keyboard once the
+  // page has shown "Answered".
+  if (said("joined")) {
+    EXPECT_NE(s.waitForTextAnywhere("Player 1: phone joined"), 0) << s.screenText();
+    s.send(" ");
+    // The whole question, as the screen shows it wrapped.
+    if (said("text ")) {
+      const int first = s.waitForRowStartingWith("1. ");
+      ASSERT_NE(first, 0) << Fresh(s);
+      std::string wrapped = Trimmed(s.rowText(first)).substr(3);
+      for (int row = first + 1; row <= 25 && s.rowText(row).rfind("P1: ", 0) != 0; ++row)
+        if (!Trimmed(s.rowText(row)).empty()) wrapped += " " + Trimmed(s.rowText(row));
+      EXPECT_EQ(heard.substr(5), wrapped);
+    }
+    if (said("yes")) {
+      ASSERT_TRUE(AtTurnOf(s, 2)) << Fresh(s);
+      s.send("n");
+      EXPECT_TRUE(s.waitFor([&] { return AnswersRowOf(s, 1) == "P1: Y   P2: N"; })) << Fresh(s);
+      if (said("no")) {
+        ASSERT_NE(s.waitForRowStartingWith("2. "), 0) << Fresh(s);
+        ASSERT_TRUE(AtTurnOf(s, 2)) << Fresh(s);
+        s.send("y");
+        EXPECT_TRUE(s.waitFor([&] { return AnswersRowOf(s, 2) == "P1: N   P2: Y"; })) << Fresh(s);
+        ASSERT_NE(s.waitForRowStartingWith("3. "), 0) << Fresh(s);
+        s.send(e2e::keys::Esc);
+        said("over");
+      }
+    }
+  }
+  EXPECT_EQ(pclose(driver), 0);
+  ASSERT_NE(s.waitForTextAnywhere("Test aborted!"), 0) << s.screenText();
+}
+
+}  // namespace
+}  // namespace phones

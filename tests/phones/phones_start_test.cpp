@@ -1,0 +1,91 @@
+// Starting with phones: --phones before or after /notitle, a busy port as a
+// one-line error, and --help naming the option and its port.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "phone_steps.h"
+
+namespace phones {
+namespace {
+
+using e2e::Session;
+using e2e::TempDir;
+
+TEST(PhonesStart, PhonesStandBeforeOrAfterNotitle) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool intro;
+  } cases[] = {
+      {"after", {"/notitle", "--phones=127.0.0.1:0"}, false},
+      {"before", {"--phones=127.0.0.1:0", "/notitle"}, false},
+      {"without /notitle", {"--phones=127.0.0.1:0"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.copyAllQuestionFiles();
+    Session s(e2e::InFolder(dir, c.args));
+    if (c.intro) {
+      ASSERT_TRUE(s.waitForText(1, "Sinometer v2.69B - Will YOU burn in Hell?")) << s.screenText();
+      s.send(" ");
+    }
+    const RoomAddress room = ToTheJoinScreen(s, "1", 1, false);
+    EXPECT_GT(room.port, 0);
+    EXPECT_EQ(room.host, "127.0.0.1");
+  }
+}
+
+TEST(PhonesStart, ABusyPortIsAOneLineError) {
+  const int busy = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(busy, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(busy, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ASSERT_EQ(listen(busy, 1), 0);
+  socklen_t size = sizeof at;
+  getsockname(busy, reinterpret_cast<sockaddr*>(&at), &size);
+  const int port = ntohs(at.sin_port);
+
+  TempDir dir;
+  dir.copyAllQuestionFiles();
+  Session s(e2e::InFolder(dir, {"/notitle", "--phones=127.0.0.1:" + std::to_string(port)}));
+  const int status = s.waitExit();
+  close(busy);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(s.raw().find("sinometer: port " + std::to_string(port) + " is busy"), std::string::npos) << s.raw();
+  EXPECT_FALSE(s.altScreen()) << "the game's screen was shown";
+}
+
+TEST(PhonesStart, AWrongAddressIsAOneLineError) {
+  for (const char* arg : {"--phones=nowhere", "--phones=127.0.0.1:99999", "--phones=300.1.1.1:80", "--phones=:80"}) {
+    SCOPED_TRACE(arg);
+    TempDir dir;
+    dir.copyAllQuestionFiles();
+    Session s(e2e::InFolder(dir, {arg}));
+    const int status = s.waitExit();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(s.raw().find("--phones=ADDRESS:PORT wants an address and a port"), std::string::npos) << s.raw();
+  }
+}
+
+TEST(PhonesStart, HelpNamesTheOptionAndItsPort) {
+  TempDir dir;
+  Session s(e2e::InFolder(dir, {"--help"}));
+  ASSERT_TRUE(WIFEXITED(s.waitExit()));
+  EXPECT_NE(s.raw().find("--phones[=ADDRESS:PORT]"), std::string::npos) << s.raw();
+  EXPECT_NE(s.raw().find("port 8437"), std::string::npos) << s.raw();
+}
+
+}  // namespace
+}  // namespace phones

@@ -1,0 +1,109 @@
+// The join screen: the room's code in half blocks with its quiet zone, the
+// address, a row per player in the player's colour, and any key to start.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "colors.h"
+#include "console.h"
+#include "memory_console.h"
+#include "phone_room.h"
+#include "setup.h"
+
+namespace snm {
+namespace {
+
+constexpr int QuietZone = 4;
+constexpr int CodeTop = 4;
+constexpr int CodeLeft = 2;
+
+// A 5 x 5 code with a pattern that every half-block glyph shows.
+PhoneCode SmallCode() {
+  PhoneCode code;
+  code.size = 5;
+  const char* rows[] = {"10101", "11001", "00110", "10000", "01111"};
+  for (const char* r : rows)
+    for (int x = 0; x < 5; ++x) code.dark.push_back(r[x] == '1');
+  return code;
+}
+
+class JoinScreen : public ::testing::Test {
+ protected:
+  void SetUp() override { UsePhoneRoom(&room); }
+  void TearDown() override { UsePhoneRoom(nullptr); }
+
+  // The module the screen shows at (x, y) of the code with its quiet zone:
+  // true for light.
+  static bool lightShownAt(int x, int y) {
+    const Cell cell = CellAt(CodeLeft + x, CodeTop + y / 2);
+    const bool top = y % 2 == 0;
+    if (cell.ch == 219) return true;
+    if (cell.ch == 223) return top;
+    if (cell.ch == 220) return !top;
+    EXPECT_EQ(cell.ch, ' ') << "x " << x << " y " << y;
+    return false;
+  }
+
+  PhoneRoom room{"http://10.1.2.3:8437/secret/", SmallCode()};
+  MemoryDisplay display;
+};
+
+TEST_F(JoinScreen, ShowsTheCodeWithItsQuietZoneInHalfBlocks) {
+  display.type(" ");
+  showJoinScreen(2, false);
+  const PhoneCode code = SmallCode();
+  const int whole = code.size + 2 * QuietZone;
+  for (int y = 0; y < whole; ++y)
+    for (int x = 0; x < whole; ++x) {
+      SCOPED_TRACE("module " + std::to_string(x) + "," + std::to_string(y));
+      const bool inCode = x >= QuietZone && y >= QuietZone && x < QuietZone + code.size && y < QuietZone + code.size;
+      const bool light = !inCode || !code.darkAt(x - QuietZone, y - QuietZone);
+      EXPECT_EQ(lightShownAt(x, y), light);
+      EXPECT_EQ(ForegroundAt(CodeLeft + x, CodeTop + y / 2), White);
+    }
+  EXPECT_EQ(RowTrimmed(2), " http://10.1.2.3:8437/secret/");
+  EXPECT_EQ(ForegroundAt(2, 2), Yellow);
+}
+
+TEST_F(JoinScreen, EachPlayersRowSaysWhetherAPhoneHasJoined) {
+  const int column = CodeLeft + 5 + 2 * QuietZone + 3;
+  display.then([&] { room.claim(11, 2, "", "k2", nullptr); });
+  display.then([&] { room.claim(12, 3, "", "k3", nullptr); });
+  display.then([&] { room.leave(12); });
+  display.type("x");
+  showJoinScreen(3, true);
+  struct Row {
+    int player;
+    std::string text;
+  } rows[] = {{1, "Player 1: keys"}, {2, "Player 2: phone joined"}, {3, "Player 3: phone away"}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text);
+    const int row = CodeTop + 1 + r.player;
+    EXPECT_EQ(RowText(row, column, static_cast<int>(r.text.size())), r.text);
+    EXPECT_EQ(ForegroundAt(column, row), r.player + 1);
+  }
+  EXPECT_NE(Screen().cells[0][0].ch, 0);
+  bool saysHidden = false;
+  for (int row = 1; row <= 25; ++row) saysHidden |= RowTrimmed(row).find("Answers are hidden") != std::string::npos;
+  EXPECT_TRUE(saysHidden);
+  EXPECT_EQ(display.keysLeft(), 0u);
+}
+
+TEST_F(JoinScreen, AnExtendedKeyStartsTheTestWhole) {
+  display.extendedKey(72);
+  display.type("q");
+  showJoinScreen(1, false);
+  EXPECT_EQ(ReadKey(), 'q');
+}
+
+TEST_F(JoinScreen, WithoutPhonesNothingIsShownAndNoKeyIsRead) {
+  UsePhoneRoom(nullptr);
+  display.type("q");
+  WriteText("before");
+  showJoinScreen(2, false);
+  EXPECT_EQ(RowTrimmed(1), "before");
+  EXPECT_EQ(display.keysLeft(), 1u);
+}
+
+}  // namespace
+}  // namespace snm
