@@ -148,7 +148,9 @@ TEST_F(Hostile, BadMessagesCloseTheirConnectionWithAReason) {
     c.binary ? bad.sendBinary(c.text) : bad.sendText(c.text);
     ASSERT_TRUE(bad.waitClosed()) << "still open";
     EXPECT_EQ(bad.closeCode(), c.code);
-    if (!c.reason.empty()) EXPECT_EQ(bad.closeReason(), c.reason);
+    if (!c.reason.empty()) {
+      EXPECT_EQ(bad.closeReason(), c.reason);
+    }
   }
   answerByPhoneAndKey("the bad messages");
   const std::string screen = session->screenText();
