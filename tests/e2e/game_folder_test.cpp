@@ -358,7 +358,7 @@ TEST(ProgramArguments, VersionAndHelpNeedNoTerminal) {
   ASSERT_TRUE(WIFEXITED(help.status));
   EXPECT_EQ(WEXITSTATUS(help.status), 0);
   EXPECT_EQ(help.err, "");
-  EXPECT_EQ(help.out.rfind("Usage: sinometer [/notitle]\n", 0), 0u) << help.out;
+  EXPECT_EQ(help.out.rfind("Usage: sinometer [/notitle] [--phones[=ADDRESS:PORT]]\n", 0), 0u) << help.out;
   for (const char* part : {"/notitle", "Pur*.tes", "$XDG_DATA_HOME/sinometer", "Exit status",
                            "3 path not found", "162 any other system error"})
     EXPECT_NE(help.out.find(part), std::string::npos) << part;

@@ -1,0 +1,79 @@
+// Where the phones are served and how the room is named: the listening
+// address as given, the room's secret, the origin a browser sends, the QR
+// code.
+#include "phone_setup.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace snm {
+namespace {
+
+TEST(PhoneSetup, AnAddressAndPortAreReadAsGiven) {
+  struct Case {
+    std::string spec;
+    std::string host;
+    int port;
+  } cases[] = {
+      {"127.0.0.1:0", "127.0.0.1", 0},
+      {"192.168.1.20:8437", "192.168.1.20", 8437},
+      {"[::1]:65535", "::1", 65535},
+      {"::1:80", "::1", 80},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spec);
+    PhoneListen where;
+    std::string error;
+    ASSERT_TRUE(ParsePhoneListen(c.spec, where, error)) << error;
+    EXPECT_EQ(where.host, c.host);
+    EXPECT_EQ(where.port, c.port);
+  }
+}
+
+TEST(PhoneSetup, AWrongAddressIsRefusedInOneLine) {
+  for (const char* spec : {"127.0.0.1", "127.0.0.1:", ":8437", "localhost:8437", "1.2.3.4:65536",
+                           "1.2.3.4:-1", "1.2.3.4:80x", "[::1]", "256.0.0.1:80"}) {
+    SCOPED_TRACE(spec);
+    PhoneListen where;
+    std::string error;
+    EXPECT_FALSE(ParsePhoneListen(spec, where, error));
+    EXPECT_EQ(error.rfind("sinometer: ", 0), 0u);
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+  }
+}
+
+TEST(PhoneSetup, TheSecretHas128RandomBitsInBase64url) {
+  std::set<std::string> seen;
+  for (int i = 0; i < 50; ++i) {
+    const std::string secret = RandomToken(RoomSecretBytes);
+    EXPECT_EQ(secret.size(), 22u);
+    EXPECT_EQ(secret.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
+              std::string::npos);
+    seen.insert(secret);
+  }
+  EXPECT_EQ(seen.size(), 50u);
+}
+
+TEST(PhoneSetup, TheOriginIsTheBrowsers) {
+  EXPECT_EQ(OriginOf("127.0.0.1", 8437), "http://127.0.0.1:8437");
+  EXPECT_EQ(OriginOf("::1", 80), "http://[::1]:80");
+}
+
+TEST(PhoneSetup, TheCodeGrowsWithTheAddress) {
+  const PhoneCode small = EncodePhoneCode("http://1.2.3.4:1/");
+  const PhoneCode longest = EncodePhoneCode("http://[ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff]:65535/" +
+                                            std::string(22, 'A') + "/");
+  EXPECT_EQ(small.size, 21) << "version 1";
+  EXPECT_EQ(small.dark.size(), 21u * 21u);
+  // The finder pattern's corner is dark, the module inside its ring light.
+  EXPECT_TRUE(small.darkAt(0, 0));
+  EXPECT_FALSE(small.darkAt(1, 1));
+  EXPECT_TRUE(small.darkAt(2, 2));
+  // The join screen's longest address still leaves its text a column.
+  EXPECT_LE(longest.size, 37);
+}
+
+}  // namespace
+}  // namespace snm
