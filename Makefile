@@ -209,6 +209,8 @@ fuzz-build:
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSNM_SANITIZE=address,undefined -DSNM_FUZZ=ON -DSNM_TESTS=ON >/dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_question_reader fuzz_halloffame \
 	  fuzz_savegame fuzz_input_decoder fuzz_terminal_writer
+	@if grep -q '^SNM_PHONES_BUILT:INTERNAL=ON' $(FUZZ_BUILD)/CMakeCache.txt; then \
+	  cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_phone_message; fi
 
 test-fuzz:
 	@if $(LIBFUZZER_PROBE); then \

@@ -15,7 +15,11 @@ root=$PWD
 seconds=$2
 shift 2
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(question_reader halloffame savegame input_decoder terminal_writer)
+if [ ${#targets[@]} -eq 0 ]; then
+  targets=(question_reader halloffame savegame input_decoder terminal_writer)
+  # The phones' messages, when the phone server is built in.
+  [ -x "$build/fuzz/fuzz_phone_message" ] && targets+=(phone_message)
+fi
 
 # The largest input each target is worth trying: a few records of its file.
 max_len() {
