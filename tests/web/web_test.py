@@ -542,13 +542,13 @@ class WebGame(unittest.TestCase):
         self.save_200_at(11)
         self.assertShowsAnywhere("Test successfully saved...  Press any key for Hall of Fame/Shame.")
         self.assertEqual(self.stored_sizes().get("/sinometer/Pur200.sav"), 11009)
+        self.assertEqual(self.saved_200_on_a_fresh_menu(), "Yes", p.text())
         # Another tab holds the folder's lock, as a game does while it saves.
         other = p.open_tab()
         p.driver.execute_script(HOLD_FOLDER_LOCK)
         self.assertTrue(p.wait_for(lambda: p.driver.execute_script("return window.snmHeld === true;"), 5))
         # The game resumes: it reads the saved game, then waits to remove it.
         p.use_tab(game)
-        self.assertEqual(self.saved_200_on_a_fresh_menu(), "Yes", p.text())
         p.send("3")
         self.assertShowsAnywhere("Do you wish to load the saved game? ")
         p.send("y")
