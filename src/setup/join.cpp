@@ -1,5 +1,8 @@
 // The join screen: the room's QR code and address on the big screen, and
 // a row for each player saying whether a phone has joined.
+#include <algorithm>
+#include <string>
+
 #include "colors.h"
 #include "console.h"
 #include "setup.h"
@@ -100,8 +103,12 @@ void showJoinScreen(int16_t playerCount, bool hideAnswers) {
     WriteText("sees any answer, here or on");
     GotoXY(column, row++);
     WriteText("a phone.");
+    ++row;
   }
-  GotoXY(column, CodeTop + (code.size + 2 * QuietZone + 1) / 2 - 1);
+  // Level with the code's last row, or below the texts when they reach
+  // further (nine players and hidden answers beside a small code).
+  const int codeBottom = CodeTop + (code.size + 2 * QuietZone + 1) / 2 - 1;
+  GotoXY(column, std::max(codeBottom, row));
   SetTextColor(LightMagenta);
   WriteText("Any key starts the test.");
 

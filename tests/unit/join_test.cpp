@@ -89,6 +89,23 @@ TEST_F(JoinScreen, EachPlayersRowSaysWhetherAPhoneHasJoined) {
   EXPECT_EQ(display.keysLeft(), 0u);
 }
 
+TEST_F(JoinScreen, NinePlayersAndHiddenAnswersLeaveEveryTextWhole) {
+  const int column = CodeLeft + 5 + 2 * QuietZone + 3;
+  display.type(" ");
+  showJoinScreen(9, true);
+  const char* texts[] = {"Player 9: keys", "answers with the keys.", "a phone.", "Any key starts the test."};
+  int last = 0;
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    int found = 0;
+    for (int row = 1; row <= 25; ++row)
+      if (RowText(row, column, static_cast<int>(std::string(text).size())) == text) found = row;
+    EXPECT_GT(found, last) << "missing, or above the text before it";
+    last = found;
+  }
+  EXPECT_LE(last, 25);
+}
+
 TEST_F(JoinScreen, AnExtendedKeyStartsTheTestWhole) {
   display.extendedKey(72);
   display.type("q");

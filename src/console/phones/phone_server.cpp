@@ -425,7 +425,17 @@ std::unique_ptr<PhoneServer> PhoneServer::Start(const std::string& spec, std::st
     if (!raw->tellQueued.exchange(true)) asio::post(raw->ioc, [raw] { raw->tellAll(); });
   });
   raw->accept();
-  raw->thread = std::thread([raw] { raw->ioc.run(); });
+  raw->thread = std::thread([raw] {
+    // A handler that throws (no memory, say) loses its connection alone;
+    // the server goes on.
+    for (;;) {
+      try {
+        raw->ioc.run();
+        return;
+      } catch (...) {
+      }
+    }
+  });
   return std::unique_ptr<PhoneServer>(new PhoneServer(std::move(impl)));
 }
 
