@@ -46,17 +46,23 @@ int main(int argc, char** argv) {
   UseConsole(&console);
   static BrowserDisplay browser;
   static BrowserStorage storage;
-  std::string message;
-  try {
-    browser.start();
-  } catch (const ProgramExit& e) {
-    message = e.message;
-    browser.runStopped(e.code, message);
-  }
   InstallOutput(&browser);
   InstallInput(&browser);
+  std::string message;
+  // The game runs only in its folder: a start that fails says why, and a
+  // key tries it again.
+  for (;;) {
+    try {
+      browser.start();
+      break;
+    } catch (const ProgramExit& e) {
+      message = e.message;
+      browser.runStopped(e.code, message);
+    }
+    offerAnotherRun(message);
+  }
+  // Stored from here on: the question files copied in at the start are not.
   UseFolderStorage(&storage);
-  if (!message.empty()) offerAnotherRun(message);
   // The page's question files are those it came with, while the saved games
   // stay from visit to visit: one made against other questions is set aside
   // before the first menu.

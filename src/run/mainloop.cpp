@@ -12,10 +12,10 @@
 
 namespace snm {
 
+namespace {
+
 void installBreakHandler() { SetBreakHandlerInstalled(true); }
 void restoreBreakHandler() { SetBreakHandlerInstalled(false); }
-
-namespace {
 
 void showResumeBanner(RunState& rs) {
   ClearScreen();

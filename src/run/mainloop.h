@@ -34,7 +34,4 @@ int runProgram(const std::string& firstArgument, RunState& rs, FirstMenu firstMe
 int runSession(const std::string& firstArgument, std::string& message,
                const FirstMenu& firstMenu = {});
 
-void installBreakHandler();
-void restoreBreakHandler();
-
 }  // namespace snm

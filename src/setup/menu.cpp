@@ -26,6 +26,40 @@ bool anyAvailable(const bool available[TestCount + 1]) {
   return false;
 }
 
+void showTestStatus(int k, bool available[TestCount + 1], bool hasSavedGame[TestCount + 1]) {
+  const TestEntry& test = TestCatalogue[k];
+  const FoundFile questions = FindFile(test.questionFileName);
+  if (!questions.found) {
+    SetTextColor(Red + Blink);
+    WriteText("    Not On Disk");
+    SetTextColor(Green);
+    available[k] = false;
+  } else if (questions.size != test.expectedSize) {
+    SetTextColor(Red + Blink);
+    WriteText("   File Was Modified");
+    SetTextColor(Green);
+    available[k] = false;
+  } else {
+    WriteText("       Yes");
+    available[k] = true;
+  }
+  if (!test.savable()) return;
+  // The saved game is shown whether or not its question file is usable.
+  if (!FindFile(test.savedGameName).found) {
+    GotoXY(SavedColumn, screenRowOf(k));
+    WriteText("None");
+    NewLine();
+    hasSavedGame[k] = false;
+  } else {
+    SetTextColor(LightBlue);
+    GotoXY(SavedColumn, screenRowOf(k));
+    WriteText("Yes");
+    NewLine();
+    SetTextColor(Green);
+    hasSavedGame[k] = true;
+  }
+}
+
 void drawMenu(bool available[TestCount + 1], bool hasSavedGame[TestCount + 1],
               const std::string& notice) {
   ShowCursor();
@@ -81,39 +115,6 @@ std::string noTestHint(const std::string& folder) {
   return before + shown + after;
 }
 
-void showTestStatus(int k, bool available[TestCount + 1], bool hasSavedGame[TestCount + 1]) {
-  const TestEntry& test = TestCatalogue[k];
-  const FoundFile questions = FindFile(test.questionFileName);
-  if (!questions.found) {
-    SetTextColor(Red + Blink);
-    WriteText("    Not On Disk");
-    SetTextColor(Green);
-    available[k] = false;
-  } else if (questions.size != test.expectedSize) {
-    SetTextColor(Red + Blink);
-    WriteText("   File Was Modified");
-    SetTextColor(Green);
-    available[k] = false;
-  } else {
-    WriteText("       Yes");
-    available[k] = true;
-  }
-  if (!test.savable()) return;
-  // The saved game is shown whether or not its question file is usable.
-  if (!FindFile(test.savedGameName).found) {
-    GotoXY(SavedColumn, screenRowOf(k));
-    WriteText("None");
-    NewLine();
-    hasSavedGame[k] = false;
-  } else {
-    SetTextColor(LightBlue);
-    GotoXY(SavedColumn, screenRowOf(k));
-    WriteText("Yes");
-    NewLine();
-    SetTextColor(Green);
-    hasSavedGame[k] = true;
-  }
-}
 
 bool selectTest(RunState& rs, const std::string& notice) {
   bool available[TestCount + 1] = {};

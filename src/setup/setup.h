@@ -10,9 +10,6 @@
 
 namespace snm {
 
-void showTestStatus(int k, bool available[TestCount + 1],
-                    bool hasSavedGame[TestCount + 1]);
-
 // Draws the menu and lets the player choose a test; returns true with
 // rs.testSize set and rs.questionFile open (at its start, or at the saved
 // question after a resume, which restores the rest of the saved fields).

@@ -78,6 +78,15 @@ void CopyFile(const std::string& from, const std::string& to) {
 }  // namespace
 
 void BrowserDisplay::start() {
+  // The terminal first, so that a start that fails can say so on it.
+  TerminalCaps caps;
+  caps.depth = ColorDepth::TrueColor;
+  caps.rows = NormalRows;
+  caps.columns = ScreenColumns;
+  ResetTerminalWriter(writer_, caps);
+  // The writer places the cursor itself: auto-wrap off.
+  const std::string setup = "\x1b[?7l";
+  snm_write(setup.data(), static_cast<int>(setup.size()));
   if (::chdir(BrowserGameFolder) != 0) {
     ::mkdir(BrowserGameFolder, 0755);
     if (::chdir(BrowserGameFolder) != 0) RunErrorFromErrno(errno, "open the folder", BrowserGameFolder);
@@ -93,14 +102,6 @@ void BrowserDisplay::start() {
     }
     ::closedir(dir);
   }
-  TerminalCaps caps;
-  caps.depth = ColorDepth::TrueColor;
-  caps.rows = NormalRows;
-  caps.columns = ScreenColumns;
-  ResetTerminalWriter(writer_, caps);
-  // The writer places the cursor itself: auto-wrap off.
-  const std::string setup = "\x1b[?7l";
-  snm_write(setup.data(), static_cast<int>(setup.size()));
 }
 
 // ===== Output ================================================================
@@ -212,20 +213,12 @@ void BrowserDisplay::delay(int ms) {
 }
 
 void BrowserDisplay::frameDone() {
-  // The frames stand on a fixed grid of the clock, one period apart, so
-  // that the fire rises at the terminal's pace however fast the page draws.
-  // A page that draws more slowly (no graphics card, a busy machine) falls
-  // behind the grid: the steps that are due then follow at once without
-  // their frames being drawn, and the page draws the latest. After a stall
-  // (a tab in the background) the grid starts afresh from now. A key ends
-  // the wait at once.
+  // The steps on the intro's grid (intro_grid.h); a key ends the wait at
+  // once.
   snm_count_intro_step();
-  const double period = 1000.0 / IntroFramesPerSecond;  // as in a terminal
-  const double now = NowMs();
-  if (nextFrameAt_ < 0 || now > nextFrameAt_ + IntroCatchUpMs) nextFrameAt_ = now;
-  nextFrameAt_ += period;
-  framesHeld_ = now >= nextFrameAt_;
-  if (!framesHeld_) waitUntil(nextFrameAt_, true);
+  const IntroFrameGrid::Next next = introGrid_.afterStep(NowMs());
+  framesHeld_ = next.behind;
+  if (!framesHeld_) waitUntil(next.dueAtMs, true);
 }
 
 // ===== The page ==============================================================

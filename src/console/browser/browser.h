@@ -18,6 +18,7 @@
 
 #include "console.h"
 #include "input_decoder.h"
+#include "intro_grid.h"
 #include "terminal_writer.h"
 
 namespace snm {
@@ -71,7 +72,8 @@ class BrowserDisplay : public ConsoleOutput, public ConsoleInput {
   ScreenModel* lastScreen_ = nullptr;
   ScreenModel phased_;          // the model with blinking cells hidden
   bool shownHidden_ = false;    // the blink phase last shown
-  double nextFrameAt_ = -1;     // when the next intro frame is due
+  // The intro's steps at the terminal's pace.
+  IntroFrameGrid introGrid_{1000.0 / IntroFramesPerSecond, IntroCatchUpMs};
   bool framesHeld_ = false;     // intro frames behind the clock go undrawn
   uint8_t inputBuffer_[4096] = {};
 };

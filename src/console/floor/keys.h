@@ -6,8 +6,9 @@
 
 namespace snm {
 
-// A key as the keyboard delivers it: a character, or for a key without a
-// character (scan != 0 and ch == 0) the two characters 0 and the scan code.
+// A key as the keyboard delivers it: a character (ch != 0), or for a key
+// without a character (ch == 0) the two characters 0 and the scan code,
+// which is 0 itself for ScanForeignCharacter.
 struct Key {
   uint8_t ch = 0;
   uint8_t scan = 0;
