@@ -8,6 +8,7 @@ Usage: keypad_driver.py ADDRESS PICTURES_FOLDER"""
 
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -89,6 +90,23 @@ def main():
         driver.save_screenshot(os.path.join(pictures, "keypad-choose.png"))
         tap(driver, button[0])
         wait_until("the claimed player", lambda: visible_text(driver, "who") == "Player 1")
+        # The joined phone shows the room's code and address to the next one.
+        tap(driver, driver.find_element(By.ID, "share"))
+        wait_until("the room's address", lambda: visible_text(driver, "address") == address)
+        dark = driver.execute_script(
+            "var c = document.getElementById('canvas'), g = c.getContext('2d');"
+            "var d = g.getImageData(0, 0, c.width, c.height).data, n = 0;"
+            "for (var i = 0; i < d.length; i += 4) if (d[i] < 128) n++;"
+            "return [c.width, n];")
+        if dark[0] < 100 or dark[1] == 0:
+            raise SystemExit("no code drawn: %r" % dark)
+        shot = os.path.join(pictures, "keypad-code.png")
+        driver.save_screenshot(shot)
+        read = subprocess.run(["zbarimg", "--quiet", "--raw", shot], capture_output=True, text=True).stdout
+        if read != address + "\n":
+            raise SystemExit("the phone's code reads %r" % read)
+        tap(driver, driver.find_element(By.ID, "share"))
+        wait_until("the code hidden", lambda: not driver.find_element(By.ID, "code").is_displayed())
         say("joined")
 
         wait_until("question 1", lambda: visible_text(driver, "qnumber") == "Question 1")
