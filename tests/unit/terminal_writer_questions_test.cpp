@@ -5,7 +5,6 @@
 // line feed, a carriage return, a step up or along the row), never to an
 // absolute position.
 #include <gtest/gtest.h>
-#include <vterm.h>
 
 #include <string>
 #include <vector>
@@ -13,49 +12,12 @@
 #include "console.h"
 #include "memory_console.h"
 #include "terminal_writer.h"
+#include "vterm_emulator.h"
 
 namespace snm {
 namespace {
 
-class Terminal {
- public:
-  Terminal() {
-    vt_ = vterm_new(NormalRows, ScreenColumns);
-    vterm_set_utf8(vt_, 1);
-    screen_ = vterm_obtain_screen(vt_);
-    vterm_screen_enable_altscreen(screen_, 1);
-    vterm_screen_reset(screen_, 1);
-  }
-  ~Terminal() { vterm_free(vt_); }
-  Terminal(const Terminal&) = delete;
-  Terminal& operator=(const Terminal&) = delete;
-
-  void feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
-  std::string rowText(int row) const {  // 0-based
-    std::string text;
-    for (int c = 0; c < ScreenColumns; ++c) {
-      VTermScreenCell cell{};
-      vterm_screen_get_cell(screen_, VTermPos{row, c}, &cell);
-      text.push_back(cell.chars[0] == 0 ? ' ' : static_cast<char>(cell.chars[0]));
-    }
-    return text;
-  }
-  VTermColor foreground(int row, int column) const {
-    VTermScreenCell cell{};
-    vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
-    vterm_screen_convert_color_to_rgb(screen_, &cell.fg);
-    return cell.fg;
-  }
-  VTermPos cursor() const {
-    VTermPos pos;
-    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
-    return pos;
-  }
-
- private:
-  VTerm* vt_ = nullptr;
-  VTermScreen* screen_ = nullptr;
-};
+using namespace test;
 
 std::string ModelRow(int row) {  // 0-based
   std::string text;
@@ -103,7 +65,7 @@ TEST(ConsoleWire, QuestionsOnAFullScreenNeedNoAbsoluteCursorMoves) {
     ResetConsole();
     TerminalWriter writer;
     ResetTerminalWriter(writer, TerminalCaps{c.depth, NormalRows, ScreenColumns});
-    Terminal terminal;
+    Emulator terminal(NormalRows, ScreenColumns);
     std::string out;
     // Every update leaves the terminal showing the model, cursor included.
     auto present = [&] {
@@ -111,8 +73,8 @@ TEST(ConsoleWire, QuestionsOnAFullScreenNeedNoAbsoluteCursorMoves) {
       terminal.feed(out);
       for (int row = 0; row < NormalRows; ++row)
         EXPECT_EQ(terminal.rowText(row), ModelRow(row)) << "row " << row + 1;
-      EXPECT_EQ(terminal.cursor().row, Screen().cursorY - 1);
-      EXPECT_EQ(terminal.cursor().col, Screen().cursorX - 1);
+      EXPECT_EQ(terminal.cursorRow(), Screen().cursorY - 1);
+      EXPECT_EQ(terminal.cursorColumn(), Screen().cursorX - 1);
       return out;
     };
     // The first questions fill the screen; from then on each one scrolls.
@@ -157,7 +119,7 @@ TEST(ConsoleWire, AnAnswerOnTheRowThatScrolledUpShowsInThePlayersColour) {
   ResetConsole();
   TerminalWriter writer;
   ResetTerminalWriter(writer, TerminalCaps{ColorDepth::TrueColor, NormalRows, ScreenColumns});
-  Terminal terminal;
+  Emulator terminal(NormalRows, ScreenColumns);
   std::string out;
   auto present = [&] {
     UpdateTerminal(writer, Screen(), out);
@@ -176,13 +138,10 @@ TEST(ConsoleWire, AnAnswerOnTheRowThatScrolledUpShowsInThePlayersColour) {
   NewLine();
   present();
   EXPECT_EQ(terminal.rowText(NormalRows - 2).substr(echoColumn, 1), "Y");
-  const VTermColor green = terminal.foreground(NormalRows - 2, echoColumn);
-  EXPECT_EQ(green.rgb.red, 0x00);
-  EXPECT_EQ(green.rgb.green, 0xAA);
-  EXPECT_EQ(green.rgb.blue, 0x00);
+  EXPECT_EQ(terminal.cell(NormalRows - 2, echoColumn).fg.rgb, (Rgb{0x00, 0xAA, 0x00}));
   EXPECT_EQ(AbsoluteMoves(out), 0) << out.size() << " bytes";
-  EXPECT_EQ(terminal.cursor().row, NormalRows - 1);
-  EXPECT_EQ(terminal.cursor().col, 0);
+  EXPECT_EQ(terminal.cursorRow(), NormalRows - 1);
+  EXPECT_EQ(terminal.cursorColumn(), 0);
 }
 
 }  // namespace
