@@ -130,24 +130,6 @@ Sequences Parse(const std::string& bytes) {
   return s;
 }
 
-// The colours a terminal cell of the half-block rendering shows in its
-// upper and lower half, whatever glyph drew it.
-struct Halves {
-  Rgb upper, lower;
-  bool ok = true;
-};
-
-Halves HalvesOf(const TermCell& c) {
-  switch (c.ch) {
-    case 0x2580: return {c.fg.rgb, c.bg.rgb};
-    case 0x2584: return {c.bg.rgb, c.fg.rgb};
-    case 0x2588: return {c.fg.rgb, c.fg.rgb};
-    case 0:
-    case ' ': return {c.bg.rgb, c.bg.rgb};
-    default: return {{}, {}, false};
-  }
-}
-
 // ----- Cells, only changed ones, cursor ------------------------------------
 
 TEST(TerminalWriter, FirstUpdateDrawsEveryCellInItsColourOnBlack) {
