@@ -1,14 +1,32 @@
 // The page: an 80 x 25 xterm.js terminal with its font scaled to fill the
-// window, the keyboard given to it, and the game (sinometer.js) started on
-// it. The terminal stays reachable as window.terminal.
+// room it has, the keyboard given to it, the fire's canvas laid over it,
+// the touch screen's key row, the screen reader switch, and the game
+// (sinometer.js) started on it. The terminal stays reachable as
+// window.terminal; the service worker (sw.js) keeps the page for offline
+// play.
 'use strict';
 
 (function () {
   var Columns = 80;
   var Rows = 25;
-  // Room left around the screen, in CSS pixels.
+  // Room left around the screen, in CSS pixels; none on a touch screen,
+  // where the screen takes the whole width.
   var Margin = 8;
-  var SmallestFont = 6;
+  var SmallestFont = 5;
+  // The key a tap on the screen sends: a character outside code page 437,
+  // which the game takes where any key will do and ignores elsewhere.
+  var TapKey = '\ufffd';
+  // What each key of the touch screen's row sends, as xterm.js would for the
+  // key itself.
+  var TouchKeys = {
+    Escape: '\x1b', Enter: '\r', Backspace: '\x7f', Tab: '\t',
+    ArrowLeft: '\x1b[D', ArrowUp: '\x1b[A', ArrowDown: '\x1b[B', ArrowRight: '\x1b[C',
+    PageUp: '\x1b[5~', PageDown: '\x1b[6~',
+  };
+  // How often the device pixel ratio is looked at besides its events.
+  var RatioCheckMs = 250;
+  // Where the screen reader switch is remembered.
+  var ReaderSetting = 'sinometer.screenReader';
 
   // The browser's storage takes a while to wake in a new session: the game
   // folder's database is opened (and closed) at once, so that it is ready
@@ -43,6 +61,55 @@
   game.async = true;
   document.body.appendChild(game);
 
+  // --- The screen reader switch, remembered where the browser lets us ------
+
+  function readSetting() {
+    try {
+      return window.localStorage.getItem(ReaderSetting) === 'on';
+    } catch (e) {
+      return false;
+    }
+  }
+  function storeSetting(on) {
+    try {
+      window.localStorage.setItem(ReaderSetting, on ? 'on' : 'off');
+    } catch (e) {
+      // Storage refused: the switch holds for this visit.
+    }
+  }
+  var readerSwitch = document.getElementById('screen-reader');
+  readerSwitch.checked = readSetting();
+  // The game shows blinking text steadily while the switch is on, so that
+  // a screen reader is not read the same words at every blink.
+  window.Module.snmSteadyBlink = readerSwitch.checked;
+
+  // Chromium's emulation of a device pixel ratio (its developer tools, the
+  // tests' phones) reports an element's size in device pixels as if the
+  // ratio were 1, and xterm.js sizes its canvases by that report: drawn at
+  // the emulated ratio, the screen came out magnified and cut off. A report
+  // that contradicts the ratio is made from the element's CSS size instead.
+  (function () {
+    var Native = window.ResizeObserver;
+    if (!Native) return;
+    function corrected(entry) {
+      var sizes = entry.devicePixelContentBoxSize;
+      if (!sizes || !sizes[0]) return entry;
+      var ratio = window.devicePixelRatio;
+      var width = Math.round(entry.contentRect.width * ratio);
+      var height = Math.round(entry.contentRect.height * ratio);
+      if (Math.abs(sizes[0].inlineSize - width) <= 1 && Math.abs(sizes[0].blockSize - height) <= 1) return entry;
+      return {
+        target: entry.target, contentRect: entry.contentRect,
+        borderBoxSize: entry.borderBoxSize, contentBoxSize: entry.contentBoxSize,
+        devicePixelContentBoxSize: [{ inlineSize: width, blockSize: height }],
+      };
+    }
+    window.ResizeObserver = function (callback) {
+      return new Native(function (entries, observer) { callback(entries.map(corrected), observer); });
+    };
+    window.ResizeObserver.prototype = Native.prototype;
+  })();
+
   var terminal = new Terminal({
     cols: Columns,
     rows: Rows,
@@ -59,6 +126,7 @@
     drawBoldTextInBrightColors: false,
     minimumContrastRatio: 1,
     macOptionIsMeta: true,
+    screenReaderMode: readerSwitch.checked,
     theme: { background: '#000000', foreground: '#aaaaaa', cursor: '#aaaaaa', cursorAccent: '#000000' },
   });
   window.terminal = terminal;
@@ -66,38 +134,206 @@
 
   var screen = document.getElementById('screen');
   terminal.open(screen);
-  terminal.loadAddon(new CanvasAddon.CanvasAddon());
+  var renderer = new CanvasAddon.CanvasAddon();
+  terminal.loadAddon(renderer);
+  var cells = terminal.element.querySelector('.xterm-screen');
+
+  readerSwitch.addEventListener('change', function () {
+    terminal.options.screenReaderMode = readerSwitch.checked;
+    window.Module.snmSteadyBlink = readerSwitch.checked;
+    storeSetting(readerSwitch.checked);
+  });
+
+  // The fire is a picture on this canvas, over the terminal's cells
+  // (browser_pre.js draws it and places it on its rows).
+  var fire = document.createElement('canvas');
+  fire.id = 'fire';
+  fire.hidden = true;
+  fire.setAttribute('aria-hidden', 'true');
+  cells.appendChild(fire);
+  window.Module.fireCanvas = fire;
+
+  // --- The keyboard ---------------------------------------------------------
 
   // Keys that the game reads and the browser would take for itself (help,
   // reload, full screen, find, leaving the page): xterm.js still sends them
-  // to the game. Printable keys keep their default, which types them.
+  // to the game. Printable keys keep their default, which types them. The
+  // browser keeps its zoom (Ctrl +, Ctrl -, Ctrl 0) and its paste (Ctrl-V,
+  // Shift-Insert), which xterm.js then types into the game.
   var GameKeys = /^(F[0-9]+|Escape|Tab|Backspace|Enter|Arrow(Up|Down|Left|Right)|Home|End|PageUp|PageDown|Insert|Delete)$/;
+  var BrowserKeys = /^[-+=0_vV]$/;
   terminal.attachCustomKeyEventHandler(function (event) {
+    if ((event.ctrlKey || event.metaKey) && !event.altKey && BrowserKeys.test(event.key)) return false;
+    if (event.shiftKey && event.key === 'Insert') return false;
     if (event.type === 'keydown' && (GameKeys.test(event.key) || (event.ctrlKey && !event.altKey && event.key.length === 1)))
       event.preventDefault();
     return true;
   });
 
-  // The font size at which 80 x 25 cells fill the window best: worked out
+  function type(data) {
+    if (window.Module.snmType) window.Module.snmType(data);
+  }
+  // Keys typed before the game has loaded are dropped.
+  terminal.onData(type);
+
+  // --- The touch screen ------------------------------------------------------
+
+  var touch = window.matchMedia('(pointer: coarse)');
+  var keyboardKey = document.getElementById('key-keyboard');
+  // The device's keyboard opens only from the row's key: otherwise the
+  // terminal takes the keyboard focus without asking for it.
+  function setDeviceKeyboard(open) {
+    terminal.textarea.setAttribute('inputmode', open ? 'text' : 'none');
+    keyboardKey.setAttribute('aria-pressed', open ? 'true' : 'false');
+    if (open) {
+      // A focused field asks for the keyboard only when it is focused anew.
+      terminal.textarea.blur();
+      terminal.focus();
+    }
+  }
+  function applyPointer() {
+    setDeviceKeyboard(false);
+    if (!touch.matches) terminal.textarea.removeAttribute('inputmode');
+  }
+  applyPointer();
+  touch.addEventListener('change', function () { applyPointer(); fitFont(); });
+
+  var keyRow = document.getElementById('keys');
+  // The row's keys never take the focus away from the terminal.
+  keyRow.addEventListener('pointerdown', function (event) { event.preventDefault(); });
+  keyRow.addEventListener('mousedown', function (event) { event.preventDefault(); });
+  keyRow.addEventListener('click', function (event) {
+    var key = event.target.closest('button');
+    if (!key) return;
+    if (key === keyboardKey) {
+      setDeviceKeyboard(keyboardKey.getAttribute('aria-pressed') !== 'true');
+      return;
+    }
+    var data = TouchKeys[key.dataset.key];
+    if (data) type(data);
+    terminal.focus();
+  });
+
+  // A tap on the screen is a key where any key will do; it neither opens
+  // the device's keyboard nor selects text.
+  screen.addEventListener('pointerdown', function (event) {
+    if (event.pointerType !== 'touch') return;
+    event.preventDefault();
+    type(TapKey);
+    terminal.focus();
+  });
+  screen.addEventListener('touchstart', function (event) { event.preventDefault(); }, { passive: false });
+
+  // A click anywhere on the page outside its controls gives the keyboard
+  // back to the game.
+  document.addEventListener('mousedown', function (event) {
+    if (event.target.closest('button, input, label, a, select, textarea, .xterm')) return;
+    event.preventDefault();
+    terminal.focus();
+  });
+
+  // --- The layout -------------------------------------------------------------
+
+  var page = document.getElementById('page');
+  // The room the screen may take: the window less what the page shows
+  // beside it (the hint, the key row, the lines under the screen).
+  function room() {
+    var viewport = window.visualViewport;
+    var width = document.documentElement.clientWidth;
+    var height = window.innerHeight;
+    var margin = touch.matches ? 0 : Margin;
+    var others = 0;
+    for (var i = 0; i < page.children.length; ++i) {
+      var child = page.children[i];
+      if (child !== screen && child.id !== 'notice') others += child.getBoundingClientRect().height;
+    }
+    return { x: width - 2 * margin, y: height - others - 2 * margin, scale: viewport ? viewport.scale : 1 };
+  }
+
+  // The font size at which 80 x 25 cells fill the room best: worked out
   // from the cell size at the present size, then checked once, since every
   // new size makes the terminal draw its glyphs anew.
   function fitFont() {
+    if (window.devicePixelRatio !== lastRatio) return ratioChanged();
     var size = terminal.options.fontSize;
-    var box = terminal.element.querySelector('.xterm-screen').getBoundingClientRect();
+    var box = cells.getBoundingClientRect();
     if (!box.width || !box.height) return;
-    var roomX = window.innerWidth - 2 * Margin;
-    var roomY = window.innerHeight - 2 * Margin;
-    var next = Math.max(SmallestFont, Math.floor(size * Math.min(roomX / box.width, roomY / box.height)));
-    if (next === size) return;
-    terminal.options.fontSize = next;
-    box = terminal.element.querySelector('.xterm-screen').getBoundingClientRect();
-    if ((box.width > roomX || box.height > roomY) && next > SmallestFont) terminal.options.fontSize = next - 1;
+    var r = room();
+    var next = Math.max(SmallestFont, Math.floor(10 * size * Math.min(r.x / box.width, r.y / box.height)) / 10);
+    if (next !== size) {
+      terminal.options.fontSize = next;
+      box = cells.getBoundingClientRect();
+      for (var tries = 0; tries < 5 && (box.width > r.x || box.height > r.y) && next > SmallestFont; ++tries) {
+        next = Math.max(SmallestFont, Math.round(10 * (next - 0.5)) / 10);
+        terminal.options.fontSize = next;
+        box = cells.getBoundingClientRect();
+      }
+    }
+    keepCursorInSight();
   }
+
+  // After a change of the device pixel ratio (browser zoom, another
+  // monitor, a phone's emulation) the terminal's renderer, which sizes its
+  // canvases for the ratio it started with, is made anew: the screen is
+  // drawn whole and sharp at the new ratio.
+  var lastRatio = window.devicePixelRatio;
+  var ratioWatch = null;
+  function watchRatio() {
+    if (ratioWatch) ratioWatch.removeEventListener('change', ratioChanged);
+    ratioWatch = window.matchMedia('(resolution: ' + window.devicePixelRatio + 'dppx)');
+    ratioWatch.addEventListener('change', ratioChanged);
+  }
+  function ratioChanged() {
+    watchRatio();
+    if (window.devicePixelRatio === lastRatio) return;
+    lastRatio = window.devicePixelRatio;
+    renderer.dispose();
+    renderer = new CanvasAddon.CanvasAddon();
+    terminal.loadAddon(renderer);
+    fitFont();
+    terminal.refresh(0, Rows - 1);
+  }
+  watchRatio();
+  // Chromium's emulation changes the ratio without an event after its
+  // first change: the ratio is also looked at a few times a second.
+  setInterval(function () { if (window.devicePixelRatio !== lastRatio) ratioChanged(); }, RatioCheckMs);
+
+  // When the device's keyboard covers part of the page, the page moves up
+  // so that the screen's cursor row stays in sight above it.
+  function keepCursorInSight() {
+    var viewport = window.visualViewport;
+    var shift = 0;
+    if (viewport && touch.matches) {
+      var box = cells.getBoundingClientRect();
+      var cellHeight = box.height / Rows;
+      var cursorBottom = box.top + parseFloat(page.dataset.shift || 0) + (terminal.buffer.active.cursorY + 1) * cellHeight;
+      var visibleBottom = viewport.offsetTop + viewport.height - keyRow.getBoundingClientRect().height;
+      shift = Math.max(0, Math.ceil(cursorBottom - visibleBottom));
+    }
+    if (String(shift) !== (page.dataset.shift || '0')) {
+      page.dataset.shift = String(shift);
+      page.style.transform = shift ? 'translateY(' + -shift + 'px)' : '';
+    }
+  }
+
   window.addEventListener('resize', fitFont);
+  if (window.visualViewport) {
+    window.visualViewport.addEventListener('resize', keepCursorInSight);
+    window.visualViewport.addEventListener('scroll', keepCursorInSight);
+  }
+  terminal.onCursorMove(keepCursorInSight);
   fitFont();
   if (document.fonts && document.fonts.ready) document.fonts.ready.then(fitFont);
 
-  // Keys typed before the game has loaded are dropped.
-  terminal.onData(function (data) { if (window.Module.snmType) window.Module.snmType(data); });
   terminal.focus();
+
+  // --- Offline ----------------------------------------------------------------
+
+  // The service worker keeps the page, the game and the question files for
+  // play without a network; browsers allow it on https and on localhost.
+  if ('serviceWorker' in navigator && window.isSecureContext) {
+    window.addEventListener('load', function () {
+      navigator.serviceWorker.register('sw.js').catch(function (e) { console.warn('No offline play: ' + e); });
+    });
+  }
 })();

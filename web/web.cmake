@@ -33,18 +33,25 @@ target_link_options(sinometer_web PRIVATE
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/src/console/browser/browser_pre.js"
   ${snm_web_preload})
 
-# The page and the terminal widget, with the widget's licences.
+# The page, its manifest and icons (tools/make_icons.py makes them from the
+# game's own fire), and the terminal widget with its licences.
 set(snm_web_copies
   "${CMAKE_SOURCE_DIR}/web/index.html|index.html"
   "${CMAKE_SOURCE_DIR}/web/page.js|page.js"
   "${CMAKE_SOURCE_DIR}/web/page.css|page.css"
   "${CMAKE_SOURCE_DIR}/web/storage.js|storage.js"
   "${CMAKE_SOURCE_DIR}/web/storage.css|storage.css"
+  "${CMAKE_SOURCE_DIR}/web/manifest.webmanifest|manifest.webmanifest"
   "${SNM_NODE_MODULES}/@xterm/xterm/lib/xterm.js|xterm.js"
   "${SNM_NODE_MODULES}/@xterm/xterm/css/xterm.css|xterm.css"
   "${SNM_NODE_MODULES}/@xterm/xterm/LICENSE|LICENSE.xterm.txt"
   "${SNM_NODE_MODULES}/@xterm/addon-canvas/lib/addon-canvas.js|addon-canvas.js"
   "${SNM_NODE_MODULES}/@xterm/addon-canvas/LICENSE|LICENSE.addon-canvas.txt")
+file(GLOB snm_web_icons CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/icons/*.png)
+foreach(icon ${snm_web_icons})
+  get_filename_component(n ${icon} NAME)
+  list(APPEND snm_web_copies "${icon}|icons/${n}")
+endforeach()
 set(snm_web_outputs "")
 foreach(pair ${snm_web_copies})
   string(REPLACE "|" ";" parts "${pair}")
@@ -56,3 +63,12 @@ foreach(pair ${snm_web_copies})
   list(APPEND snm_web_outputs ${SNM_WEB_OUTPUT}/${to})
 endforeach()
 add_custom_target(web_page ALL DEPENDS ${snm_web_outputs})
+
+# The service worker, written once everything else stands: its cache is
+# named after the contents of the whole page, so a new build replaces the
+# old one (web/service_worker.cmake).
+add_custom_target(web_service_worker ALL
+  COMMAND ${CMAKE_COMMAND} -DWEB_DIR=${SNM_WEB_OUTPUT} -DSW_TEMPLATE=${CMAKE_SOURCE_DIR}/web/sw.js.in
+          -P ${CMAKE_SOURCE_DIR}/web/service_worker.cmake
+  VERBATIM)
+add_dependencies(web_service_worker web_page sinometer_web)

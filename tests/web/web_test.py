@@ -6,6 +6,7 @@ in the browser's storage: two tabs of one profile, storage refused from the
 start or later, a damaged file and the reset control, the question before a
 reload during a test."""
 
+import base64
 import time
 import unittest
 
@@ -118,6 +119,13 @@ BEFOREUNLOAD_CANCELLED = """
 var event = new Event('beforeunload', {cancelable: true});
 window.dispatchEvent(event);
 return event.defaultPrevented;
+"""
+
+# The fire canvas's size and a digest of its pixels (every 7th byte).
+FIRE_PICTURE_SCRIPT = """
+var c = Module.fireCanvas, d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data, s = [];
+for (var i = 0; i < d.length; i += 7) s.push(d[i]);
+return {width: c.width, height: c.height, pixels: s.join(',')};
 """
 
 
@@ -370,14 +378,32 @@ class WebGame(unittest.TestCase):
         p.load("")
         self.assertShows(1, "Sinometer v2.69B - Will YOU burn in Hell?")
         self.assertEqual(p.row(1).find("Sinometer"), 22)
+        # The fire is a picture laid over the terminal's rows below the two
+        # text lines, one pixel per half cell; the cells under it are black.
+        self.assertTrue(p.wait_for(lambda: p.driver.execute_script("return !Module.fireCanvas.hidden")))
+        picture = p.driver.execute_script(FIRE_PICTURE_SCRIPT)
+        self.assertEqual((picture["width"], picture["height"]), (80, 46), picture)
+        screen = p.rect("#screen .xterm-screen")
+        canvas = p.rect("#fire")
+        cell_height = screen[3] / 25
+        for got, want in zip(canvas, (screen[0], screen[1] + 2 * cell_height, screen[2], 23 * cell_height)):
+            self.assertAlmostEqual(got, want, delta=0.5, msg="the picture is not on rows 3 to 25: %r in %r" % (canvas, screen))
+        self.assertTrue(all(p.cell(c, r)["bg"] == 0 for r in (3, 14, 25) for c in (2, 40, 80)),
+                        "the terminal draws the fire too")
 
-        def fire_colours():
-            return [(p.cell(c, r) or {}).get("bg") for r in range(14, 25, 2) for c in range(2, 80, 6)]
-        first = fire_colours()
-        self.assertTrue(p.wait_for(lambda: fire_colours() != first, 5), "the fire stands still")
+        first = p.driver.execute_script(FIRE_PICTURE_SCRIPT)["pixels"]
+        self.assertTrue(p.wait_for(lambda: p.driver.execute_script(FIRE_PICTURE_SCRIPT)["pixels"] != first, 5),
+                        "the fire stands still")
+        # Kept once the flames have risen (tools/make_icons.py makes the
+        # page's icons from it).
+        time.sleep(1.5)
+        p.save_artifact("fire-picture.png", base64.b64decode(p.driver.execute_script(
+            "return Module.fireCanvas.toDataURL('image/png').split(',')[1]")))
         p.screenshot("fire.png")
         p.send(Keys.ESCAPE)
         self.assertShows(2, "WELCOME TO THE")
+        self.assertTrue(p.wait_for(lambda: p.driver.execute_script("return Module.fireCanvas.hidden")),
+                        "the fire's picture stays over the title")
         # ESC ended the intro whole: the title still waits for its key.
         time.sleep(0.3)
         self.assertIn("WELCOME TO THE", p.row(2))

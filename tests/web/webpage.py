@@ -160,8 +160,45 @@ class Page:
         try:
             self.driver.quit()
         finally:
-            self.server.close()
+            self.stop_server()
             shutil.rmtree(self.profile, ignore_errors=True)
+
+    def stop_server(self):
+        """The page's server stops; the browser keeps what it has."""
+        if self.server:
+            self.server.close()
+            self.server = None
+
+    def cdp(self, command, params=None):
+        return self.driver.execute_cdp_cmd(command, params or {})
+
+    def emulate_phone(self, width, height, ratio=3):
+        """A phone's screen (CSS pixels) and its touch screen; the page is
+        loaded again so that it starts as on the phone."""
+        self.cdp("Emulation.setDeviceMetricsOverride",
+                 {"width": width, "height": height, "deviceScaleFactor": ratio, "mobile": True})
+        self.cdp("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+        self.cdp("Emulation.setEmitTouchEventsForMouse", {"enabled": True, "configuration": "mobile"})
+
+    def tap(self, x, y):
+        """A finger's tap at (x, y), in CSS pixels of the viewport."""
+        point = [{"x": x, "y": y, "id": 1}]
+        self.cdp("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": point})
+        self.cdp("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+
+    def rect(self, selector):
+        """The element's box in CSS pixels (left, top, width, height), or None."""
+        return self.driver.execute_script(
+            "var e = document.querySelector(arguments[0]); if (!e) return null;"
+            "var r = e.getBoundingClientRect(); return [r.left, r.top, r.width, r.height];", selector)
+
+    def tap_element(self, selector):
+        left, top, width, height = self.rect(selector)
+        self.tap(left + width / 2, top + height / 2)
+
+    def insert_text(self, text):
+        """Text as the device's keyboard gives it: input events, no keys."""
+        self.cdp("Input.insertText", {"text": text})
 
     # --- Reading the screen ---------------------------------------------------
 
@@ -221,6 +258,12 @@ class Page:
     def focused_on_terminal(self):
         return self.driver.execute_script(
             "return document.activeElement === window.terminal.textarea")
+
+    def save_artifact(self, name, data):
+        if ARTIFACTS_DIR:
+            os.makedirs(ARTIFACTS_DIR, exist_ok=True)
+            with open(os.path.join(ARTIFACTS_DIR, name), "wb") as f:
+                f.write(data)
 
     def screenshot(self, name):
         """Kept for a person to look at, when a folder for it is set."""

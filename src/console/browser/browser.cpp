@@ -56,6 +56,18 @@ EM_JS(void, snm_run_stopped, (int code, const char* message), {
   }
 });
 
+// The fire's picture, width x height RGBA pixels, over the terminal rows
+// from firstRow on (rows of them); the page copies the pixels at once.
+EM_JS(void, snm_draw_fire, (const uint8_t* pixels, int width, int height, int firstRow, int rows), {
+  Module.snmDrawFire(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height, firstRow, rows);
+});
+
+EM_JS(void, snm_hide_fire, (), { Module.snmHideFire(); });
+
+// The page shows blinking text steadily (for a screen reader, which would
+// otherwise be read the same words again at every blink).
+EM_JS(int, snm_steady_blink, (), { return Module.snmSteadyBlink ? 1 : 0; });
+
 // Counts the intro's steps, for the benchmark (bench/web_bench.py).
 EM_JS(void, snm_count_intro_step, (), {
   Module.snmIntroSteps = (Module.snmIntroSteps || 0) + 1;
@@ -107,7 +119,7 @@ void BrowserDisplay::start() {
 // ===== Output ================================================================
 
 bool BrowserDisplay::blinkHidden(double nowMs) {
-  return static_cast<long long>(nowMs / BlinkPhaseMs) % 2 == 1;
+  return static_cast<long long>(nowMs / BlinkPhaseMs) % 2 == 1 && !snm_steady_blink();
 }
 
 bool BrowserDisplay::blinkingOnScreen() const {
@@ -122,17 +134,31 @@ bool BrowserDisplay::blinkingOnScreen() const {
 
 void BrowserDisplay::show(ScreenModel& screen) {
   lastScreen_ = &screen;
-  // xterm.js draws blinking text steadily: the hidden phase is shown as
-  // blanks in place of the blinking characters (with blinking switched off,
-  // bit 7 is the bright background and nothing blinks).
-  shownHidden_ = screen.blinkEnabled && blinkHidden(NowMs());
   const ScreenModel* shown = &screen;
-  if (shownHidden_) {
+  shownHidden_ = false;
+  if (PaintFirePicture(screen, NormalRows, picture_)) {
+    // The fire goes to the canvas; the terminal is given its text lines
+    // and black cells, which after the first frame need no output at all.
+    snm_draw_fire(picture_.rgba, FirePicture::Width, picture_.height, picture_.firstRow, picture_.terminalRows);
+    fireShown_ = true;
     phased_ = screen;
-    for (int r = 0; r < phased_.rows; ++r)
-      for (int c = 0; c < ScreenColumns; ++c)
-        if (phased_.cells[r][c].attr & 0x80) phased_.cells[r][c].ch = ' ';
+    for (int r = 2; r < phased_.rows; ++r)
+      for (int c = 0; c < ScreenColumns; ++c) phased_.cells[r][c] = Cell{' ', 0};
     shown = &phased_;
+  } else {
+    if (fireShown_) snm_hide_fire();
+    fireShown_ = false;
+    // xterm.js draws blinking text steadily: the hidden phase is shown as
+    // blanks in place of the blinking characters (with blinking switched
+    // off, bit 7 is the bright background and nothing blinks).
+    shownHidden_ = screen.blinkEnabled && blinkHidden(NowMs());
+    if (shownHidden_) {
+      phased_ = screen;
+      for (int r = 0; r < phased_.rows; ++r)
+        for (int c = 0; c < ScreenColumns; ++c)
+          if (phased_.cells[r][c].attr & 0x80) phased_.cells[r][c].ch = ' ';
+      shown = &phased_;
+    }
   }
   // The copy's cells with the model's changes, taken from the model.
   UpdateTerminal(writer_, *shown, TakeScreenChanges(screen), out_);

@@ -7,6 +7,10 @@
 // stack is put aside and taken up again by emscripten's Asyncify, so the
 // game keeps its plain blocking loops.
 //
+// The intro's fire is drawn as a picture on the page's canvas laid over
+// the terminal's rows of the fire (fire_picture.h): the terminal keeps the
+// two text lines, and its cells under the picture stay black.
+//
 // The game folder is an in-memory folder kept in the browser's IndexedDB
 // file by file, with the Web Locks API giving the file lock its meaning
 // across tabs (browser_storage.h).
@@ -17,6 +21,7 @@
 #include <string>
 
 #include "console.h"
+#include "fire_picture.h"
 #include "input_decoder.h"
 #include "intro_grid.h"
 #include "terminal_writer.h"
@@ -70,7 +75,9 @@ class BrowserDisplay : public ConsoleOutput, public ConsoleInput {
   std::string out_;
   InputDecoder decoder_;
   ScreenModel* lastScreen_ = nullptr;
-  ScreenModel phased_;          // the model with blinking cells hidden
+  ScreenModel phased_;          // the model with blinking cells, or the fire, left out
+  FirePicture picture_;
+  bool fireShown_ = false;      // the page shows the fire's picture
   bool shownHidden_ = false;    // the blink phase last shown
   // The intro's steps at the terminal's pace.
   IntroFrameGrid introGrid_{1000.0 / IntroFramesPerSecond, IntroCatchUpMs};

@@ -1,14 +1,60 @@
 // The page's side of the browser back end (browser.cpp): output to the
-// xterm.js terminal, typed input, the waits, and the game folder in
-// IndexedDB with its lock across tabs. The page sets Module.terminal and hands every onData report to
-// Module.snmType before the game starts.
+// xterm.js terminal, the fire's picture, typed input, the waits, and the
+// game folder in IndexedDB with its lock across tabs. The page sets
+// Module.terminal and Module.fireCanvas (a canvas laid over the terminal's
+// cells) and hands every onData report to Module.snmType before the game
+// starts.
 
 Module.snmInputChunks = [];  // UTF-8 bytes, one Uint8Array per report
 Module.snmWaker = null;      // ends the wait in progress, if any
 Module.snmTextEncoder = new TextEncoder();
 
 Module.snmWrite = function (bytes) {
-  Module.terminal.write(bytes);
+  var hiding = Module.snmFireHiding;
+  Module.snmFireHiding = null;
+  if (hiding === null) return Module.terminal.write(bytes);
+  Module.terminal.write(bytes, function () { Module.snmHideFireNow(hiding); });
+};
+
+// The fire's picture: its pixels on the canvas, which covers the terminal
+// rows from firstRow on (rows of them) and is scaled by the page's style,
+// pixel for pixel, whatever the font and the device pixel ratio.
+Module.snmFireImage = null;
+Module.snmFireDraws = 0;
+Module.snmDrawFire = function (pixels, width, height, firstRow, rows) {
+  var canvas = Module.fireCanvas;
+  if (!canvas) return;
+  if (canvas.width !== width || canvas.height !== height || !Module.snmFireImage) {
+    canvas.width = width;
+    canvas.height = height;
+    Module.snmFireImage = new ImageData(width, height);
+  }
+  Module.snmFireImage.data.set(pixels);
+  canvas.getContext('2d').putImageData(Module.snmFireImage, 0, 0);
+  var all = Module.terminal.rows;
+  var top = (100 * firstRow / all) + '%', tall = (100 * rows / all) + '%';
+  if (canvas.style.top !== top) canvas.style.top = top;
+  if (canvas.style.height !== tall) canvas.style.height = tall;
+  if (canvas.hidden) canvas.hidden = false;
+  ++Module.snmFireDraws;
+};
+
+// The screen that follows the fire is written next: the picture goes once
+// the terminal holds that screen, so that no frame shows neither. A
+// picture drawn meanwhile stays.
+Module.snmFireHiding = null;  // the count of draws when the fire ended
+Module.snmHideFireNow = function (draws) {
+  if (Module.fireCanvas && Module.snmFireDraws === draws) Module.fireCanvas.hidden = true;
+};
+Module.snmHideFire = function () {
+  var draws = Module.snmFireDraws;
+  Module.snmFireHiding = draws;
+  // Should nothing be written after all, the picture goes all the same.
+  setTimeout(function () {
+    if (Module.snmFireHiding !== draws) return;
+    Module.snmFireHiding = null;
+    Module.snmHideFireNow(draws);
+  }, 0);
 };
 
 // Each report of xterm.js holds whole keys; it is kept apart from the next
