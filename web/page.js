@@ -142,6 +142,8 @@
     terminal.options.screenReaderMode = readerSwitch.checked;
     window.Module.snmSteadyBlink = readerSwitch.checked;
     storeSetting(readerSwitch.checked);
+    // The keyboard goes back to the game, the switch's work done.
+    terminal.focus();
   });
 
   // The fire is a picture on this canvas, over the terminal's cells

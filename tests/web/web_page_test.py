@@ -1,0 +1,342 @@
+"""The page around the game, in headless Chromium: a phone (emulated, with
+its touch screen) playing by taps, the key row and the device's keyboard;
+the layout on a desktop and on phones; the screen reader switch and the
+accessibility tree; installing and playing offline with the server stopped;
+a change of the device pixel ratio; the keyboard by the browser's
+conventions."""
+
+import time
+import unittest
+
+from webpage import Keys, Page
+
+# An 80 x 25 screen in its portrait and landscape forms.
+PHONE_UPRIGHT = (390, 844)
+PHONE_SIDEWAYS = (844, 390)
+
+# Whether the keydown was left to the browser (not prevented), for a key
+# dispatched at the terminal's textarea.
+KEY_LEFT_TO_BROWSER = """
+var e = new KeyboardEvent('keydown', {key: arguments[0], code: arguments[1], ctrlKey: arguments[2],
+                                      shiftKey: arguments[3], bubbles: true, cancelable: true});
+return window.terminal.textarea.dispatchEvent(e);
+"""
+
+
+def overlaps(a, b):
+    return a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
+
+
+class WebPage(unittest.TestCase):
+    def setUp(self):
+        self.page = None
+
+    def tearDown(self):
+        if self.page:
+            self.page.close()
+
+    def open(self, query="?/notitle", phone=None):
+        self.page = Page(query=query)
+        if phone:
+            self.page.emulate_phone(*phone)
+            self.page.load(query)
+        return self.page
+
+    def assertShowsAnywhere(self, text, timeout=None):
+        p = self.page
+        row = p.wait_for_text_anywhere(text, *(() if timeout is None else (timeout,)))
+        self.assertNotEqual(row, 0, "%r not on screen:\n%s" % (text, p.text()))
+        return row
+
+    def assertShows(self, row, text):
+        self.assertTrue(self.page.wait_for_text(row, text), "%r not on row %d:\n%s" % (text, row, self.page.text()))
+
+    def tap_screen(self):
+        left, top, width, height = self.page.rect("#screen .xterm-screen")
+        self.page.tap(left + width / 2, top + height / 2)
+
+    # --- Touch ------------------------------------------------------------------
+
+    def test_a_phone_plays_a_whole_test_by_touch(self):
+        p = self.open(query="", phone=PHONE_SIDEWAYS)
+        self.assertTrue(p.wait_for_text(1, "Sinometer v2.69B"), p.text())
+        self.assertTrue(p.driver.execute_script("return matchMedia('(pointer: coarse)').matches"))
+        # A tap ends the fire and passes the title, where any key will do.
+        self.tap_screen()
+        self.assertShows(2, "WELCOME TO THE")
+        self.assertFalse(p.driver.execute_script("return window.terminal.textarea.getAttribute('inputmode') !== 'none'"),
+                         "a tap on the screen opened the device's keyboard")
+        p.screenshot("phone-title.png")
+        self.tap_screen()
+        self.assertShows(2, "Please select test to run:")
+        # At the menu a tap is no choice.
+        self.tap_screen()
+        time.sleep(0.3)
+        self.assertIn("Please select test to run:", p.row(2))
+
+        # Letters and digits come from the device's keyboard, opened by the
+        # row's key.
+        p.tap_element("#key-keyboard")
+        self.assertEqual(p.driver.execute_script("return window.terminal.textarea.getAttribute('inputmode')"), "text")
+        self.assertTrue(p.focused_on_terminal())
+        for text, then in (("1", "Entered for your answer? (Y/N)"), ("n", "How many people"),
+                           ("1", "customized keys")):
+            p.insert_text(text)
+            self.assertShowsAnywhere(then)
+        p.insert_text("n")
+        self.assertNotEqual(p.wait_for_row_starting("1. "), 0, p.text())
+        p.screenshot("phone-question.png")
+        for q in range(1, 101):
+            p.insert_text("y" if q % 4 == 1 else "n")
+        self.assertShowsAnywhere("You have finished the purity test...  Press any key for results...", 60)
+        self.tap_screen()
+        self.assertShows(1, "Purity Test Results for Player 1!")
+        # A name typed on the device's keyboard, confirmed by the row's Enter.
+        for _ in ("purist", "least pure"):
+            self.assertShowsAnywhere("Please enter your name for all prosperity (15 char max): ")
+            p.insert_text("PHONE")
+            p.tap_element('#keys [data-key="Enter"]')
+            p.wait_for(lambda: "Please enter your name" not in p.text() or
+                       p.text().count("Please enter your name") > 1, 2)
+        self.assertShowsAnywhere("Press any key to view Hall of Fame/Shame.")
+        self.tap_screen()
+        self.assertShows(3, "100 Question Test")
+        self.assertTrue(p.row(7).startswith("PHONE"), p.text())
+        self.assertEqual(p.row(7)[18:23], "75.00")
+
+    def test_the_key_rows_escape_aborts_a_running_test_and_its_keys_reach_the_game(self):
+        p = self.open(phone=PHONE_UPRIGHT)
+        self.assertShows(2, "WELCOME TO THE")
+        p.tap_element('#keys [data-key="Enter"]')
+        self.assertShows(2, "Please select test to run:")
+        p.tap_element("#key-keyboard")
+        for text, then in (("3", "Entered for your answer? (Y/N)"), ("n", "How many people"),
+                           ("1", "customized keys")):
+            p.insert_text(text)
+            self.assertShowsAnywhere(then)
+        p.insert_text("n")
+        self.assertNotEqual(p.wait_for_row_starting("1. "), 0, p.text())
+        p.screenshot("phone-upright.png")
+        p.tap_element('#keys [data-key="Escape"]')
+        self.assertShowsAnywhere("Test aborted!  Press any key for Hall of Fame/Shame.")
+        self.tap_screen()
+        self.assertShows(24, "Press Q to quit the SNM")
+        # The viewer's tables by the row's arrows and pages: a table other
+        # than the first, then the first again.
+        first = p.row(3)
+        p.tap_element('#keys [data-key="PageDown"]')
+        p.tap_element('#keys [data-key="ArrowRight"]')
+        p.insert_text("3")
+        self.assertTrue(p.wait_for(lambda: p.row(3) != first), "the viewer did not change table:\n" + p.text())
+
+    # --- Layout -----------------------------------------------------------------
+
+    def test_the_layout_holds_the_screen_and_the_lines_without_covering_it(self):
+        cases = [("desktop", None), ("phone upright", PHONE_UPRIGHT), ("phone sideways", PHONE_SIDEWAYS)]
+        for name, phone in cases:
+            with self.subTest(name):
+                p = self.open(phone=phone)
+                self.assertShows(2, "WELCOME TO THE")
+                width, height = p.driver.execute_script("return [innerWidth, innerHeight]")
+                screen = p.rect("#screen .xterm-screen")
+                self.assertGreaterEqual(screen[0], 0)
+                self.assertGreaterEqual(screen[1], 0)
+                self.assertLessEqual(screen[0] + screen[2], width + 0.5)
+                self.assertLessEqual(screen[1] + screen[3], height + 0.5)
+                for selector in ("#help", "#switches", "#keys", "#turn-hint"):
+                    box = p.rect(selector)
+                    if box[2] and box[3]:
+                        self.assertFalse(overlaps(box, screen), "%s covers the screen: %r %r" % (selector, box, screen))
+                        self.assertLessEqual(box[1] + box[3], height + 0.5, "%s is below the window" % selector)
+                keys, hint = p.rect("#keys"), p.rect("#turn-hint")
+                if phone is None:
+                    self.assertEqual((keys[2], keys[3]), (0, 0), "the key row takes space on a desktop")
+                    self.assertEqual(hint[3], 0)
+                    lines = p.rect("#page-lines")[3]
+                    self.assertGreater(max(screen[2] / (width - 16), screen[3] / (height - lines - 16)), 0.9,
+                                       "the screen does not fill the window: %r in %d x %d" % (screen, width, height))
+                elif phone == PHONE_UPRIGHT:
+                    self.assertGreater(keys[3], 0)
+                    self.assertGreater(hint[3], 0, "no hint to turn the phone")
+                    self.assertGreater(screen[2], 0.9 * width, "upright, the screen takes the width")
+                else:
+                    self.assertGreater(keys[3], 0)
+                    self.assertEqual(hint[3], 0)
+                    self.assertLessEqual(screen[1] + screen[3], keys[1] + 0.5)
+                    self.assertGreater(screen[3], 0.75 * height, "sideways, the screen fills the room above the keys")
+                # The page fits: nothing to zoom or scroll to.
+                self.assertTrue(p.driver.execute_script(
+                    "return document.documentElement.scrollWidth <= innerWidth && "
+                    "document.documentElement.scrollHeight <= innerHeight"))
+                p.screenshot("layout-%s.png" % name.replace(" ", "-"))
+                p.close()
+                self.page = None
+
+    def test_a_device_pixel_ratio_change_redraws_the_title_whole_and_sharp(self):
+        p = self.open()
+        self.assertShows(2, "WELCOME TO THE")
+        for ratio in (2, 3, 1.5):
+            with self.subTest(ratio=ratio):
+                p.cdp("Emulation.setDeviceMetricsOverride",
+                      {"width": 1024, "height": 720, "deviceScaleFactor": ratio, "mobile": False})
+                self.assertTrue(p.wait_for(lambda: p.driver.execute_script(CANVAS_AT_RATIO), 5),
+                                "the terminal's canvas is not drawn at ratio %s" % ratio)
+                time.sleep(0.3)
+                self.assertDrawnExtentIsTheTitles(ratio)
+
+    def assertDrawnExtentIsTheTitles(self, ratio):
+        """The screenshot's lit pixels span the cells the title's text
+        stands in (in device pixels), not more and not less."""
+        import io
+        from PIL import Image
+        p = self.page
+        shot = Image.open(io.BytesIO(p.driver.get_screenshot_as_png())).convert("L")
+        screen = p.rect("#screen .xterm-screen")
+        # Only the screen: the page's lines below it are text too.
+        crop = [int(round(v * ratio)) for v in (screen[0], screen[1], screen[0] + screen[2], screen[1] + screen[3])]
+        lit = shot.crop(crop).point(lambda v: 255 if v > 40 else 0).getbbox()
+        self.assertIsNotNone(lit, "nothing drawn at ratio %s" % ratio)
+        rows = p.rows()
+        used = [r for r in range(25) if rows[r].strip()]
+        columns = [c for r in used for c in range(80) if rows[r][c] != " "]
+        cell_w, cell_h = screen[2] * ratio / 80, screen[3] * ratio / 25
+        want = (min(columns) * cell_w, used[0] * cell_h, (max(columns) + 1) * cell_w, (used[-1] + 1) * cell_h)
+        for got, expected, what in zip(lit, want, ("left", "top", "right", "bottom")):
+            self.assertLessEqual(abs(got - expected), max(cell_w, cell_h),
+                                 "at ratio %s the title's %s edge is drawn at %d, its cells end at %d" %
+                                 (ratio, what, got, expected))
+        p.screenshot("ratio-%s.png" % ratio)
+
+    # --- The screen reader --------------------------------------------------------
+
+    def test_the_screen_reader_switch_exposes_the_question_in_the_accessibility_tree(self):
+        p = self.open()
+        self.assertShows(2, "WELCOME TO THE")
+        p.send(Keys.ENTER)
+        self.assertShows(2, "Please select test to run:")
+        p.send("1")
+        self.assertShowsAnywhere("Entered for your answer? (Y/N)")
+        p.send("n")
+        self.assertShowsAnywhere("How many people")
+        p.send("1")
+        self.assertShowsAnywhere("customized keys")
+        p.send("n")
+        row = p.wait_for_row_starting("1. ")
+        self.assertNotEqual(row, 0, p.text())
+        question = p.row(row).strip()
+        self.assertFalse(self.in_accessibility_tree(question), "the text is read out with the switch off")
+
+        p.driver.find_element("css selector", "#screen-reader").click()
+        self.assertTrue(p.wait_for(lambda: self.in_accessibility_tree(question), 5),
+                        "%r not in the accessibility tree with the switch on" % question)
+        # The click gave the keyboard back to the game.
+        self.assertTrue(p.focused_on_terminal())
+        p.send("y")
+        self.assertNotEqual(p.wait_for_row_starting("2. "), 0, p.text())
+
+        # Remembered at the next visit.
+        p.reload()
+        self.assertTrue(p.driver.execute_script("return document.getElementById('screen-reader').checked"))
+        self.assertShows(2, "WELCOME TO THE")
+        self.assertTrue(p.wait_for(lambda: self.in_accessibility_tree("WELCOME TO THE"), 5))
+
+    def in_accessibility_tree(self, text):
+        nodes = self.page.cdp("Accessibility.getFullAXTree")["nodes"]
+        for node in nodes:
+            name = node.get("name", {}).get("value", "")
+            if isinstance(name, str) and text in name:
+                return True
+        return False
+
+    def test_the_page_has_its_help_line_and_favicon(self):
+        p = self.open()
+        help_line = p.driver.find_element("css selector", "#help").text
+        for words in ("Esc aborts a test", "save key", "saves"):
+            self.assertIn(words, help_line)
+        status = p.driver.execute_async_script(
+            "var done = arguments[0]; var link = document.querySelector('link[rel=icon]');"
+            "fetch(link.href).then(function (r) { return r.blob().then(function (b) { done([r.status, b.type, b.size]); }); });")
+        self.assertEqual(status[:2], [200, "image/png"])
+
+    # --- Installing and offline ----------------------------------------------------
+
+    def test_the_page_installs_and_plays_a_100_question_test_offline(self):
+        p = self.open()
+        self.assertShows(2, "WELCOME TO THE")
+        errors = p.cdp("Page.getInstallabilityErrors")["installabilityErrors"]
+        self.assertEqual(errors, [])
+        manifest = p.cdp("Page.getAppManifest")
+        self.assertEqual(manifest.get("errors"), [])
+        # Once the service worker has taken the page and filled its cache ...
+        self.assertTrue(p.wait_for(lambda: p.driver.execute_script(
+            "return !!navigator.serviceWorker.controller"), 20), "no service worker took the page")
+        self.assertTrue(p.wait_for(lambda: p.driver.execute_async_script(
+            "var done = arguments[0]; caches.keys().then(function (k) { done(k.length === 1 && k[0].indexOf('sinometer-') === 0); });"), 20))
+        # ... the page plays with its server gone.
+        p.stop_server()
+        p.reload()
+        self.assertShows(2, "WELCOME TO THE")
+        p.send(Keys.ENTER)
+        self.assertShows(2, "Please select test to run:")
+        p.send("1")
+        self.assertShowsAnywhere("Entered for your answer? (Y/N)")
+        p.send("n")
+        self.assertShowsAnywhere("How many people")
+        p.send("1")
+        self.assertShowsAnywhere("customized keys")
+        p.send("n")
+        self.assertNotEqual(p.wait_for_row_starting("1. "), 0, p.text())
+        answers = "".join("y" if q % 2 else "n" for q in range(1, 101))
+        for i in range(0, len(answers), 50):
+            p.send(answers[i:i + 50])
+        self.assertShowsAnywhere("You have finished the purity test...  Press any key for results...", 60)
+        p.send(" ")
+        self.assertShows(1, "Purity Test Results for Player 1!")
+        self.assertShowsAnywhere("Your total purity is: 50.00% ")
+
+    # --- The keyboard -----------------------------------------------------------------
+
+    def test_the_keyboard_follows_the_browsers_conventions(self):
+        p = self.open()
+        self.assertShows(2, "WELCOME TO THE")
+        # A click on the black around the screen gives the keyboard back.
+        p.driver.execute_script("window.terminal.textarea.blur();")
+        self.assertFalse(p.focused_on_terminal())
+        width, height = p.driver.execute_script("return [innerWidth, innerHeight]")
+        p.driver.execute_cdp_cmd("Input.dispatchMouseEvent", {"type": "mousePressed", "x": 3, "y": 3, "button": "left", "clickCount": 1})
+        p.driver.execute_cdp_cmd("Input.dispatchMouseEvent", {"type": "mouseReleased", "x": 3, "y": 3, "button": "left", "clickCount": 1})
+        self.assertTrue(p.focused_on_terminal(), "a click on the border kept the keyboard from the game")
+
+        # The browser's zoom and paste keys reach the browser; the game's
+        # keys do not.
+        cases = [("+", "Equal", True, True, True), ("-", "Minus", True, False, True), ("0", "Digit0", True, False, True),
+                 ("=", "Equal", True, False, True), ("v", "KeyV", True, False, True), ("Insert", "Insert", False, True, True),
+                 ("F5", "F5", False, False, False), ("c", "KeyC", True, False, False), ("Escape", "Escape", False, False, False)]
+        for key, code, ctrl, shift, to_browser in cases:
+            with self.subTest(key=key, ctrl=ctrl, shift=shift):
+                self.assertEqual(p.driver.execute_script(KEY_LEFT_TO_BROWSER, key, code, ctrl, shift), to_browser)
+
+        # What is pasted is typed into the game.
+        p.send(Keys.ENTER)
+        self.assertShows(2, "Please select test to run:")
+        p.driver.execute_script(
+            "var d = new DataTransfer(); d.setData('text/plain', '1');"
+            "window.terminal.textarea.dispatchEvent(new ClipboardEvent('paste', {clipboardData: d, bubbles: true, cancelable: true}));")
+        self.assertShowsAnywhere("Entered for your answer? (Y/N)")
+
+
+# The terminal's canvases have as many pixels as their CSS size times the
+# ratio (they are drawn sharp, not scaled).
+CANVAS_AT_RATIO = """
+var canvases = document.querySelectorAll('#screen .xterm-screen canvas:not(#fire)'), ok = canvases.length > 0;
+canvases.forEach(function (c) {
+  var r = c.getBoundingClientRect();
+  if (!r.width) return;
+  if (Math.abs(c.width - r.width * devicePixelRatio) > 1 || Math.abs(c.height - r.height * devicePixelRatio) > 1) ok = false;
+});
+return ok;
+"""
+
+
+if __name__ == "__main__":
+    unittest.main()
