@@ -40,6 +40,10 @@ MAKEFLAGS += --no-print-directory
 WEB_OUT ?= build-web
 WEB_BUILD ?= build-wasm
 WEB_PORT ?= 8069
+# make serve-web WEB_HOST=0.0.0.0 serves the room's network too (plain http
+# there: the game plays, but browsers keep it offline and install it only
+# from localhost or https).
+WEB_HOST ?= 127.0.0.1
 # Debian's emscripten runs its optimizer under node, which finds Debian's
 # JavaScript parser (node-acorn) only through NODE_PATH.
 WEB_ENV = NODE_PATH=/usr/share/nodejs
@@ -263,8 +267,8 @@ bench-web: deps
 	SNM_WEB_DIR=$(abspath $(WEB_OUT)) $(WEB_PYTHON) bench/web_bench.py
 
 serve-web: web
-	@echo "The Sinometer is at http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C stops the server)"
-	python3 -m http.server --bind 127.0.0.1 --directory $(WEB_OUT) $(WEB_PORT)
+	@echo "The Sinometer is at http://$(WEB_HOST):$(WEB_PORT)/ (Ctrl-C stops the server)"
+	python3 -m http.server --bind $(WEB_HOST) --directory $(WEB_OUT) $(WEB_PORT)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(DEB_BUILD) $(WEB_OUT) $(WEB_BUILD)

@@ -2,12 +2,15 @@
 """The browser edition's figures, measured in headless Chromium on the built
 page served from 127.0.0.1 (make bench-web). It prints them and asserts
 nothing; the targets are: the title within 1.5 s of loading the page, the
-main thread busy at most 15% of the time during the fire, a key echoed
+main thread busy during the fire at most twice as long as on a reference
+page (one xterm.js changing one cell at 70 Hz), a key echoed
 within 16 ms, and the page's folder at most 3 MB."""
 
 import os
+import shutil
 import statistics
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web"))
@@ -15,6 +18,7 @@ from webpage import WEB_DIR, Keys, Page  # noqa: E402
 
 LOADS = 5
 FIRE_SECONDS = 5.0
+ROUNDS = 3
 ECHO_KEYS = 40
 
 # Notes, from the document's start, when the title first stands in the
@@ -84,55 +88,58 @@ def title_times():
     return inbuffer, drawn
 
 
+def busy_share(page, seconds):
+    """The main thread's busy share over the next seconds, by the DevTools
+    protocol's task durations."""
+    page.driver.execute_cdp_cmd("Performance.enable", {})
+
+    def sample():
+        values = {m["name"]: m["value"]
+                  for m in page.driver.execute_cdp_cmd("Performance.getMetrics", {})["metrics"]}
+        return values["TaskDuration"], values["Timestamp"]
+    busy0, t0 = sample()
+    time.sleep(seconds)
+    busy1, t1 = sample()
+    return (busy1 - busy0) / (t1 - t0), t1 - t0
+
+
 def fire_busy():
+    """The fire: its share, its steps and the pictures drawn a second, and
+    the font size the page fitted (the reference is drawn at the same)."""
     page = Page(query="")
     try:
         page.wait_for_text(1, "Sinometer v2.69B", 20)
         time.sleep(1.0)
-        page.driver.execute_script(
-            "window.snmFrames = 0; window.terminal.onRender(function () { window.snmFrames++; });")
-        page.driver.execute_cdp_cmd("Performance.enable", {})
-
-        def sample():
-            metrics = page.driver.execute_cdp_cmd("Performance.getMetrics", {})["metrics"]
-            values = {m["name"]: m["value"] for m in metrics}
-            return values["TaskDuration"], values["Timestamp"]
-        busy0, t0 = sample()
-        frames0 = page.driver.execute_script("return window.snmFrames")
-        steps0 = page.driver.execute_script("return Module.snmIntroSteps")
-        time.sleep(FIRE_SECONDS)
-        busy1, t1 = sample()
-        frames = page.driver.execute_script("return window.snmFrames") - frames0
-        steps = page.driver.execute_script("return Module.snmIntroSteps") - steps0
+        counts = "return [Module.snmIntroSteps, Module.snmFireDraws, window.terminal.options.fontSize]"
+        steps0, draws0, font = page.driver.execute_script(counts)
+        busy, seconds = busy_share(page, FIRE_SECONDS)
+        steps1, draws1, _ = page.driver.execute_script(counts)
         page.send(Keys.ESCAPE)
-        return (busy1 - busy0) / (t1 - t0), frames / (t1 - t0), steps / (t1 - t0)
+        return busy, (steps1 - steps0) / seconds, (draws1 - draws0) / seconds, font
     finally:
         page.close()
 
 
-def redraw_floor():
-    """What one changed cell a frame costs this browser: the floor under any
-    animation here (without a GPU the page is composited in software)."""
-    page = Page()
+def reference_busy(font):
+    """One xterm.js changing one cell 70 times a second, at the game's font
+    size, in a folder of its own beside the page's files."""
+    folder = tempfile.mkdtemp(prefix="snm-reference-")
     try:
-        page.wait_for_text(2, "WELCOME TO THE")
-        page.driver.execute_script(
-            "window.snmTick = setInterval(function () {"
-            "  window.terminal.write('\\x1b[20;1H' + String.fromCharCode(65 + Math.floor(Math.random() * 26)));"
-            "}, 1000 / 70);")
-        time.sleep(0.5)
-        page.driver.execute_cdp_cmd("Performance.enable", {})
-
-        def sample():
-            values = {m["name"]: m["value"]
-                      for m in page.driver.execute_cdp_cmd("Performance.getMetrics", {})["metrics"]}
-            return values["TaskDuration"], values["Timestamp"]
-        busy0, t0 = sample()
-        time.sleep(FIRE_SECONDS)
-        busy1, t1 = sample()
-        return (busy1 - busy0) / (t1 - t0)
+        shutil.copy(os.path.join(os.path.dirname(os.path.abspath(__file__)), "web_reference.html"),
+                    os.path.join(folder, "index.html"))
+        for name in ("xterm.js", "xterm.css", "addon-canvas.js"):
+            shutil.copy(os.path.join(WEB_DIR, name), folder)
+        page = Page(query="?%s" % font, folder=folder, ready="return !!window.terminal")
+        try:
+            time.sleep(1.0)
+            steps0 = page.driver.execute_script("return window.steps")
+            busy, seconds = busy_share(page, FIRE_SECONDS)
+            steps1 = page.driver.execute_script("return window.steps")
+            return busy, (steps1 - steps0) / seconds
+        finally:
+            page.close()
     finally:
-        page.close()
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 def echo_times():
@@ -176,11 +183,21 @@ def main():
     print("  in the terminal: first %.0f ms, %s" % (inbuffer[0], ms(inbuffer)))
     print("  drawn:           first %.0f ms, %s" % (drawn[0], ms(drawn)))
 
-    busy, drawn_rate, step_rate = fire_busy()
-    print("Main thread busy during the fire: %.1f%% of %.0f s (target at most 15%%);"
-          " %.1f steps of the fire and %.0f frames drawn a second" % (100 * busy, FIRE_SECONDS, step_rate, drawn_rate))
-    floor = redraw_floor()
-    print("  the same page redrawing one changed cell at 70 Hz: %.1f%% busy" % (100 * floor))
+    # The fire and the reference page in turns, ROUNDS of each.
+    fires, references = [], []
+    for _ in range(ROUNDS):
+        fires.append(fire_busy())
+        references.append(reference_busy(fires[-1][3]))
+    print("Main thread busy during the fire, beside the reference page (one xterm.js changing one cell"
+          " at 70 Hz, the same font size), %d rounds of %.0f s each (target: at most twice the reference):"
+          % (ROUNDS, FIRE_SECONDS))
+    for (busy, steps, draws, _), (ref, ref_steps) in zip(fires, references):
+        print("  the fire %.1f%% (%.1f steps and %.1f pictures drawn a second), the reference %.1f%%"
+              " (%.1f changes a second): %.2f times" % (100 * busy, steps, draws, 100 * ref, ref_steps, busy / ref))
+    fire_median = statistics.median(f[0] for f in fires)
+    ref_median = statistics.median(r[0] for r in references)
+    print("  median: the fire %.1f%%, the reference %.1f%%: %.2f times" %
+          (100 * fire_median, 100 * ref_median, fire_median / ref_median))
 
     written, parsed, shown = echo_times()
     print("Key echo, keydown to the answer on screen (%d keys; target 16 ms):" % len(shown))

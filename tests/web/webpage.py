@@ -99,16 +99,23 @@ return null;
 """
 
 
+# The page stands and the game has loaded.
+GAME_READY = "return !!(window.terminal && window.Module && window.Module.snmType)"
+
+
 class Page:
     """One browser with its own profile (its own IndexedDB), kept across
     reloads; the page is served from the built folder."""
 
-    def __init__(self, query="?/notitle", width=1024, height=720, before_load=None, block_site_data=False):
-        if not WEB_DIR or not os.path.exists(os.path.join(WEB_DIR, "index.html")):
+    def __init__(self, query="?/notitle", width=1024, height=720, before_load=None, block_site_data=False,
+                 folder=None, ready=GAME_READY):
+        folder = folder or WEB_DIR
+        if not folder or not os.path.exists(os.path.join(folder, "index.html")):
             raise RuntimeError("SNM_WEB_DIR must name the built page (make web)")
         self.query = query
+        self.ready = ready
         self.profile = tempfile.mkdtemp(prefix="snm-chromium-")
-        self.server = LocalServer(WEB_DIR)
+        self.server = LocalServer(folder)
         self.driver = webdriver.Chrome(service=Service(CHROMEDRIVER),
                                        options=chromium_options(self.profile, width, height, block_site_data))
         self.before_load = before_load
@@ -122,13 +129,11 @@ class Page:
 
     def load(self, query=None):
         self.driver.get(self.server.url(self.query if query is None else query))
-        self.wait_for(lambda: self.driver.execute_script(
-            "return !!(window.terminal && window.Module && window.Module.snmType)"))
+        self.wait_for(lambda: self.driver.execute_script(self.ready))
 
     def reload(self):
         self.driver.refresh()
-        self.wait_for(lambda: self.driver.execute_script(
-            "return !!(window.terminal && window.Module && window.Module.snmType)"))
+        self.wait_for(lambda: self.driver.execute_script(self.ready))
 
     # --- Tabs of the one profile ----------------------------------------------
 
