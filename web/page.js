@@ -300,22 +300,29 @@
   // first change: the ratio is also looked at a few times a second.
   setInterval(function () { if (window.devicePixelRatio !== lastRatio) ratioChanged(); }, RatioCheckMs);
 
-  // When the device's keyboard covers part of the page, the page moves up
-  // so that the screen's cursor row stays in sight above it.
+  // When the device's keyboard covers part of the page (the visual
+  // viewport is shorter than the window), the key row stands just above
+  // the keyboard and the page moves up so that the screen's cursor row
+  // stays in sight above the row.
   function keepCursorInSight() {
     var viewport = window.visualViewport;
     var shift = 0;
-    if (viewport && touch.matches) {
+    var covered = !!viewport && touch.matches && viewport.height < window.innerHeight - 1;
+    keyRow.classList.toggle('floating', covered);
+    var rowTop = 0;
+    if (covered) {
+      rowTop = viewport.offsetTop + viewport.height - keyRow.getBoundingClientRect().height;
       var box = cells.getBoundingClientRect();
-      var cellHeight = box.height / Rows;
-      var cursorBottom = box.top + parseFloat(page.dataset.shift || 0) + (terminal.buffer.active.cursorY + 1) * cellHeight;
-      var visibleBottom = viewport.offsetTop + viewport.height - keyRow.getBoundingClientRect().height;
-      shift = Math.max(0, Math.ceil(cursorBottom - visibleBottom));
+      var cursorBottom = box.top + parseFloat(page.dataset.shift || 0) +
+                         (terminal.buffer.active.cursorY + 1) * box.height / Rows;
+      shift = Math.max(0, Math.ceil(cursorBottom - rowTop));
     }
     if (String(shift) !== (page.dataset.shift || '0')) {
       page.dataset.shift = String(shift);
       page.style.transform = shift ? 'translateY(' + -shift + 'px)' : '';
     }
+    // The moved page is the row's frame of reference.
+    keyRow.style.top = covered ? (rowTop + shift) + 'px' : '';
   }
 
   window.addEventListener('resize', fitFont);

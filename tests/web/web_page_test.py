@@ -23,6 +23,26 @@ return window.terminal.textarea.dispatchEvent(e);
 """
 
 
+# A visual viewport of the page's own: the window's size until a test
+# "opens the keyboard", which makes it shorter, as phones' browsers do.
+STAND_IN_VIEWPORT = """
+(function () {
+  var viewport = new EventTarget();
+  viewport.offsetTop = 0;
+  viewport.offsetLeft = 0;
+  viewport.scale = 1;
+  Object.defineProperty(viewport, 'height', {get: function () { return this.visible || window.innerHeight; }});
+  Object.defineProperty(viewport, 'width', {get: function () { return window.innerWidth; }});
+  viewport.open = function (visible) {
+    this.visible = visible;
+    this.dispatchEvent(new Event('resize'));
+  };
+  Object.defineProperty(window, 'visualViewport', {value: viewport, configurable: true});
+  window.snmViewport = viewport;
+})();
+"""
+
+
 def overlaps(a, b):
     return a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
 
@@ -128,6 +148,42 @@ class WebPage(unittest.TestCase):
         p.tap_element('#keys [data-key="ArrowRight"]')
         p.insert_text("3")
         self.assertTrue(p.wait_for(lambda: p.row(3) != first), "the viewer did not change table:\n" + p.text())
+
+    def test_with_the_device_keyboard_open_the_cursor_row_and_the_key_row_stay_in_sight(self):
+        # The visual viewport as a phone's browser makes it when its keyboard
+        # opens: shorter than the window. (No keyboard opens in headless
+        # Chromium; the page is given a stand-in before its scripts run.)
+        self.page = Page(query="?/notitle", before_load=STAND_IN_VIEWPORT)
+        p = self.page
+        p.emulate_phone(*PHONE_SIDEWAYS)
+        p.load()
+        self.assertShows(2, "WELCOME TO THE")
+        p.tap_element('#keys [data-key="Enter"]')
+        self.assertShows(2, "Please select test to run:")
+        p.tap_element("#key-keyboard")
+        for text, then in (("1", "Entered for your answer? (Y/N)"), ("n", "How many people"), ("1", "customized keys")):
+            p.insert_text(text)
+            self.assertShowsAnywhere(then)
+        p.insert_text("n")
+        # Questions until the cursor is on the bottom row.
+        for q in range(1, 30):
+            p.insert_text("n")
+        self.assertTrue(p.wait_for(lambda: p.driver.execute_script("return window.terminal.buffer.active.cursorY") >= 22),
+                        p.text())
+        for covered in (200, 120):
+            with self.subTest(keyboard=covered):
+                visible = PHONE_SIDEWAYS[1] - covered
+                p.driver.execute_script("window.snmViewport.open(arguments[0]);", visible)
+                keys = p.wait_for(lambda: p.rect("#keys") if abs(sum(p.rect("#keys")[1::2]) - visible) < 1 else None, 3)
+                self.assertTrue(keys, "the key row is not above the keyboard: %r" % (p.rect("#keys"),))
+                screen = p.rect("#screen .xterm-screen")
+                cursor_row = p.driver.execute_script("return window.terminal.buffer.active.cursorY")
+                cursor_bottom = screen[1] + (cursor_row + 1) * screen[3] / 25
+                self.assertLessEqual(cursor_bottom, keys[1] + 0.5, "the cursor row is under the key row")
+                self.assertGreaterEqual(cursor_bottom, 0, "the cursor row went off the top")
+        p.screenshot("phone-keyboard-open.png")
+        p.driver.execute_script("window.snmViewport.open(arguments[0]);", PHONE_SIDEWAYS[1])
+        self.assertTrue(p.wait_for(lambda: abs(p.rect("#screen .xterm-screen")[1]) < 1, 3), "the page did not come back")
 
     # --- Layout -----------------------------------------------------------------
 
