@@ -13,6 +13,7 @@
   // where the screen takes the whole width.
   var Margin = 8;
   var SmallestFont = 5;
+  var FontStep = 0.25;
   // The key a tap on the screen sends: a character outside code page 437,
   // which the game takes where any key will do and ignores elsewhere.
   var TapKey = '\ufffd';
@@ -252,25 +253,30 @@
     return { x: width - 2 * margin, y: height - others - 2 * margin, scale: viewport ? viewport.scale : 1 };
   }
 
-  // The font size at which 80 x 25 cells fill the room best: worked out
-  // from the cell size at the present size, then checked once, since every
-  // new size makes the terminal draw its glyphs anew.
+  // The largest font size, in steps of FontStep, at which the 80 x 25 cells
+  // fit the room: searched between the smallest size and a guess made from
+  // the cells' present size, since the cells grow in whole device pixels,
+  // not in proportion. Each size tried makes the terminal measure its font
+  // again, so the search is kept to a few sizes.
   function fitFont() {
     if (window.devicePixelRatio !== lastRatio) return ratioChanged();
     var size = terminal.options.fontSize;
     var box = cells.getBoundingClientRect();
     if (!box.width || !box.height) return;
     var r = room();
-    var next = Math.max(SmallestFont, Math.floor(10 * size * Math.min(r.x / box.width, r.y / box.height)) / 10);
-    if (next !== size) {
-      terminal.options.fontSize = next;
-      box = cells.getBoundingClientRect();
-      for (var tries = 0; tries < 5 && (box.width > r.x || box.height > r.y) && next > SmallestFont; ++tries) {
-        next = Math.max(SmallestFont, Math.round(10 * (next - 0.5)) / 10);
-        terminal.options.fontSize = next;
-        box = cells.getBoundingClientRect();
-      }
+    var fits = function (s) {
+      terminal.options.fontSize = s;
+      var b = cells.getBoundingClientRect();
+      return b.width <= r.x && b.height <= r.y;
+    };
+    var low = SmallestFont / FontStep;
+    var high = Math.ceil(1.25 * size * Math.min(r.x / box.width, r.y / box.height) / FontStep) + 1;
+    if (high <= low) high = low + 1;
+    while (high - low > 1) {
+      var middle = Math.floor((low + high) / 2);
+      if (fits(middle * FontStep)) low = middle; else high = middle;
     }
+    if (terminal.options.fontSize !== low * FontStep) terminal.options.fontSize = low * FontStep;
     keepCursorInSight();
   }
 
