@@ -5,10 +5,13 @@ accessibility tree; installing and playing offline with the server stopped;
 a change of the device pixel ratio; the keyboard by the browser's
 conventions."""
 
+import os
+import shutil
+import tempfile
 import time
 import unittest
 
-from webpage import Keys, Page
+from webpage import WEB_DIR, Keys, Page
 
 # An 80 x 25 screen in its portrait and landscape forms.
 PHONE_UPRIGHT = (390, 844)
@@ -324,10 +327,10 @@ class WebPage(unittest.TestCase):
         manifest = p.cdp("Page.getAppManifest")
         self.assertEqual(manifest.get("errors"), [])
         # Once the service worker has taken the page and filled its cache ...
-        self.assertTrue(p.wait_for(lambda: p.driver.execute_script(
-            "return !!navigator.serviceWorker.controller"), 20), "no service worker took the page")
-        self.assertTrue(p.wait_for(lambda: p.driver.execute_async_script(
-            "var done = arguments[0]; caches.keys().then(function (k) { done(k.length === 1 && k[0].indexOf('sinometer-') === 0); });"), 20))
+        self.assertTrue(p.wait_for(lambda: p.driver.execute_async_script(WORKER_SETTLED), 20),
+                        "no service worker took the page")
+        names = p.driver.execute_async_script(CACHE_NAMES)
+        self.assertTrue(names and len(names) == 1 and names[0].startswith("sinometer-"), names)
         # ... the page plays with its server gone.
         p.stop_server()
         p.reload()
@@ -349,6 +352,39 @@ class WebPage(unittest.TestCase):
         p.send(" ")
         self.assertShows(1, "Purity Test Results for Player 1!")
         self.assertShowsAnywhere("Your total purity is: 50.00% ")
+
+    def test_a_new_build_replaces_the_cached_one_whole(self):
+        # A copy of the page, served from a folder of its own, is made a
+        # "new build" after the first visit: a changed file and the service
+        # worker's new version, as make web writes them.
+        folder = tempfile.mkdtemp(prefix="snm-build-")
+        try:
+            shutil.copytree(WEB_DIR, folder, dirs_exist_ok=True)
+            self.page = Page(folder=folder)
+            p = self.page
+            self.assertShows(2, "WELCOME TO THE")
+            self.assertTrue(p.wait_for(lambda: p.driver.execute_async_script(WORKER_SETTLED), 20))
+            old = p.driver.execute_async_script(CACHE_NAMES)
+            self.assertEqual(len(old), 1, old)
+            with open(os.path.join(folder, "page.css"), "a") as f:
+                f.write("\n#help { color: rgb(1, 2, 3); }\n")
+            with open(os.path.join(folder, "sw.js")) as f:
+                worker = f.read()
+            self.assertIn(old[0], worker)
+            with open(os.path.join(folder, "sw.js"), "w") as f:
+                f.write(worker.replace(old[0], "sinometer-newbuild"))
+            # The browser looks for a new service worker at the next visit;
+            # the one after is served by it.
+            p.reload()
+            self.assertTrue(p.wait_for(lambda: p.driver.execute_async_script(CACHE_NAMES) == ["sinometer-newbuild"], 20),
+                            "the caches are %r" % p.driver.execute_async_script(CACHE_NAMES))
+            p.stop_server()
+            p.reload()
+            self.assertShows(2, "WELCOME TO THE")
+            self.assertEqual(p.driver.execute_script(
+                "return getComputedStyle(document.getElementById('help')).color"), "rgb(1, 2, 3)")
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
 
     # --- The keyboard -----------------------------------------------------------------
 
@@ -380,6 +416,20 @@ class WebPage(unittest.TestCase):
             "window.terminal.textarea.dispatchEvent(new ClipboardEvent('paste', {clipboardData: d, bubbles: true, cancelable: true}));")
         self.assertShowsAnywhere("Entered for your answer? (Y/N)")
 
+
+# The names of the page's caches, once there are any.
+CACHE_NAMES = """
+var done = arguments[0];
+caches.keys().then(function (names) { done(names.length ? names : null); });
+"""
+
+# The service worker has taken the page and nothing is being installed.
+WORKER_SETTLED = """
+var done = arguments[0];
+navigator.serviceWorker.getRegistration().then(function (r) {
+  done(!!(navigator.serviceWorker.controller && r && r.active && r.active.state === 'activated' && !r.installing && !r.waiting));
+});
+"""
 
 # The terminal's canvases have as many pixels as their CSS size times the
 # ratio (they are drawn sharp, not scaled).
