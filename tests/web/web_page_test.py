@@ -234,6 +234,9 @@ class WebPage(unittest.TestCase):
     def test_a_device_pixel_ratio_change_redraws_the_title_whole_and_sharp(self):
         p = self.open()
         self.assertShows(2, "WELCOME TO THE")
+        # The title's blinking line held lit (as with the screen reader
+        # switch on), so that what is drawn does not hang on the blink.
+        p.driver.execute_script("Module.snmSteadyBlink = true;")
         for ratio in (2, 3, 1.5):
             with self.subTest(ratio=ratio):
                 p.cdp("Emulation.setDeviceMetricsOverride",
