@@ -1,11 +1,12 @@
 #include "fire_picture.h"
 
-#include "terminal_writer.h"
+#include "half_blocks.h"
+#include "terminal_colors.h"
 
 namespace snm {
 
 bool PaintFirePicture(const ScreenModel& screen, int terminalRows, FirePicture& picture) {
-  if (screen.rows != IntroRows || terminalRows >= IntroRows) return false;
+  if (!UsesHalfBlocks(screen.rows, terminalRows)) return false;
   // The 16 colours through the registers, as the writer resolves them in
   // 24-bit colour; the fire's cells are blanks, so only backgrounds show.
   uint8_t colors[16][3];
