@@ -248,7 +248,7 @@
     var others = 0;
     for (var i = 0; i < page.children.length; ++i) {
       var child = page.children[i];
-      if (child !== screen && child.id !== 'notice') others += child.getBoundingClientRect().height;
+      if (child !== screen && child.id !== 'notice' && child.tagName !== 'DIALOG') others += child.getBoundingClientRect().height;
     }
     return { x: width - 2 * margin, y: height - others - 2 * margin, scale: viewport ? viewport.scale : 1 };
   }
@@ -332,6 +332,8 @@
   }
 
   window.addEventListener('resize', fitFont);
+  // The lines under the screen grow when the storage's line shows.
+  if (window.ResizeObserver) new ResizeObserver(function () { fitFont(); }).observe(document.getElementById('page-lines'));
   if (window.visualViewport) {
     window.visualViewport.addEventListener('resize', keepCursorInSight);
     window.visualViewport.addEventListener('scroll', keepCursorInSight);

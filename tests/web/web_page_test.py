@@ -202,7 +202,7 @@ class WebPage(unittest.TestCase):
                 self.assertGreaterEqual(screen[1], 0)
                 self.assertLessEqual(screen[0] + screen[2], width + 0.5)
                 self.assertLessEqual(screen[1] + screen[3], height + 0.5)
-                for selector in ("#help", "#switches", "#keys", "#turn-hint"):
+                for selector in ("#help", "#switches", "#storage-line", "#storage-reset", "#keys", "#turn-hint"):
                     box = p.rect(selector)
                     if box[2] and box[3]:
                         self.assertFalse(overlaps(box, screen), "%s covers the screen: %r %r" % (selector, box, screen))
