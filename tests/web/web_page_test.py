@@ -102,12 +102,7 @@ class WebPage(unittest.TestCase):
         p.tap_element("#key-keyboard")
         self.assertEqual(p.driver.execute_script("return window.terminal.textarea.getAttribute('inputmode')"), "text")
         self.assertTrue(p.focused_on_terminal())
-        for text, then in (("1", "Entered for your answer? (Y/N)"), ("n", "How many people"),
-                           ("1", "customized keys")):
-            p.insert_text(text)
-            self.assertShowsAnywhere(then)
-        p.insert_text("n")
-        self.assertNotEqual(p.wait_for_row_starting("1. "), 0, p.text())
+        self.assertNotEqual(p.choose_test("1", type_text=p.insert_text), 0, p.text())
         p.screenshot("phone-question.png")
         for q in range(1, 101):
             p.insert_text("y" if q % 4 == 1 else "n")
@@ -133,12 +128,7 @@ class WebPage(unittest.TestCase):
         p.tap_element('#keys [data-key="Enter"]')
         self.assertShows(2, "Please select test to run:")
         p.tap_element("#key-keyboard")
-        for text, then in (("3", "Entered for your answer? (Y/N)"), ("n", "How many people"),
-                           ("1", "customized keys")):
-            p.insert_text(text)
-            self.assertShowsAnywhere(then)
-        p.insert_text("n")
-        self.assertNotEqual(p.wait_for_row_starting("1. "), 0, p.text())
+        self.assertNotEqual(p.choose_test("3", type_text=p.insert_text), 0, p.text())
         p.screenshot("phone-upright.png")
         p.tap_element('#keys [data-key="Escape"]')
         self.assertShowsAnywhere("Test aborted!  Press any key for Hall of Fame/Shame.")
@@ -164,10 +154,7 @@ class WebPage(unittest.TestCase):
         p.tap_element('#keys [data-key="Enter"]')
         self.assertShows(2, "Please select test to run:")
         p.tap_element("#key-keyboard")
-        for text, then in (("1", "Entered for your answer? (Y/N)"), ("n", "How many people"), ("1", "customized keys")):
-            p.insert_text(text)
-            self.assertShowsAnywhere(then)
-        p.insert_text("n")
+        self.assertNotEqual(p.choose_test("1", type_text=p.insert_text), 0, p.text())
         # Questions until the cursor is on the bottom row.
         for q in range(1, 30):
             p.insert_text("n")
@@ -275,15 +262,7 @@ class WebPage(unittest.TestCase):
         p = self.open()
         self.assertShows(2, "WELCOME TO THE")
         p.send(Keys.ENTER)
-        self.assertShows(2, "Please select test to run:")
-        p.send("1")
-        self.assertShowsAnywhere("Entered for your answer? (Y/N)")
-        p.send("n")
-        self.assertShowsAnywhere("How many people")
-        p.send("1")
-        self.assertShowsAnywhere("customized keys")
-        p.send("n")
-        row = p.wait_for_row_starting("1. ")
+        row = p.choose_test("1")
         self.assertNotEqual(row, 0, p.text())
         question = p.row(row).strip()
         self.assertFalse(self.in_accessibility_tree(question), "the text is read out with the switch off")
@@ -339,15 +318,7 @@ class WebPage(unittest.TestCase):
         p.reload()
         self.assertShows(2, "WELCOME TO THE")
         p.send(Keys.ENTER)
-        self.assertShows(2, "Please select test to run:")
-        p.send("1")
-        self.assertShowsAnywhere("Entered for your answer? (Y/N)")
-        p.send("n")
-        self.assertShowsAnywhere("How many people")
-        p.send("1")
-        self.assertShowsAnywhere("customized keys")
-        p.send("n")
-        self.assertNotEqual(p.wait_for_row_starting("1. "), 0, p.text())
+        self.assertNotEqual(p.choose_test("1"), 0, p.text())
         answers = "".join("y" if q % 2 else "n" for q in range(1, 101))
         for i in range(0, len(answers), 50):
             p.send(answers[i:i + 50])

@@ -255,6 +255,18 @@ class Page:
 
     # --- Typing ----------------------------------------------------------------
 
+    def choose_test(self, digit, players="1", type_text=None):
+        """From the test menu to the first question of a test with answers
+        shown and the usual keys, typed by type_text (key events by
+        default); the first question's row, 0 when a screen did not come."""
+        type_text = type_text or self.send
+        for wait, typed in (("Please select test to run:", digit), ("Entered for your answer? (Y/N)", "n"),
+                            ("How many people", players), ("customized keys", "n")):
+            if not self.wait_for_text_anywhere(wait):
+                return 0
+            type_text(typed)
+        return self.wait_for_row_starting("1. ")
+
     def send(self, *keys):
         """Key events into the terminal, as a person types them."""
         target = self.driver.switch_to.active_element
