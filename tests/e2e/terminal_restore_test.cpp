@@ -282,15 +282,25 @@ TEST(TerminalCursor, TheShapeTheTerminalReportedIsPutBackOnEveryWayOut) {
     std::function<int(Session&)> end;  // returns the wait status
     bool underJobShell = false;  // where Ctrl-Z stops the game
   };
+  // The answer to the shape query is on its way when the title stands; a
+  // signal that came before the game had read it would find no shape to
+  // put back. Input is read in order, so once a key sent after the answer
+  // has been taken, the answer has been read too.
+  const auto answerRead = [](Session& s) {
+    s.send(keys::Enter);
+    EXPECT_TRUE(s.waitForText(2, "Please select test to run:")) << s.screenText();
+  };
   const Way ways[] = {
       {"the normal end", [](Session& s) { return EndFromTheTitle(s); }},
       {"SIGTERM",
-       [](Session& s) {
+       [&](Session& s) {
+         answerRead(s);
          s.signal(SIGTERM);
          return s.waitExit();
        }},
       {"SIGSEGV",
-       [](Session& s) {
+       [&](Session& s) {
+         answerRead(s);
          s.signal(SIGSEGV);
          return s.waitExit();
        }},
@@ -306,7 +316,8 @@ TEST(TerminalCursor, TheShapeTheTerminalReportedIsPutBackOnEveryWayOut) {
        },
        true},
       {"Ctrl-C at the small window's notice",
-       [](Session& s) {
+       [&](Session& s) {
+         answerRead(s);
          s.resize(24, 80);
          EXPECT_NE(s.waitForTextAnywhere("Ctrl-C"), 0) << s.screenText();
          s.send(keys::CtrlC);
