@@ -175,8 +175,10 @@ def main():
         sys.exit("SNM_WEB_DIR must name the built page (make bench-web sets it)")
     size = folder_size(WEB_DIR)
     print("Page folder: %d bytes (%.2f MB; target at most 3 MB)" % (size, size / 1048576.0))
-    for name in sorted(os.listdir(WEB_DIR)):
-        print("  %-26s %8d" % (name, os.path.getsize(os.path.join(WEB_DIR, name))))
+    for root, _, files in sorted(os.walk(WEB_DIR)):
+        for name in sorted(files):
+            path = os.path.join(root, name)
+            print("  %-26s %8d" % (os.path.relpath(path, WEB_DIR), os.path.getsize(path)))
 
     inbuffer, drawn = title_times()
     print("Title after loading the page (%d loads, the first with an empty cache; target 1.5 s):" % LOADS)
