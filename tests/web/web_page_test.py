@@ -281,6 +281,23 @@ class WebPage(unittest.TestCase):
         self.assertShows(2, "WELCOME TO THE")
         self.assertTrue(p.wait_for(lambda: self.in_accessibility_tree("WELCOME TO THE"), 5))
 
+    def test_where_storage_is_refused_the_screen_reader_switch_holds_for_the_visit(self):
+        self.page = Page(block_site_data=True)
+        p = self.page
+        self.assertShows(2, "WELCOME TO THE")
+        self.assertFalse(p.driver.execute_script(
+            "try { localStorage.setItem('x', '1'); return true; } catch (e) { return false; }"),
+            "the browser keeps site data after all")
+        p.driver.find_element("css selector", "#screen-reader").click()
+        self.assertTrue(p.wait_for(lambda: self.in_accessibility_tree("WELCOME TO THE"), 5))
+        self.assertTrue(p.focused_on_terminal())
+        p.send(Keys.ENTER)
+        self.assertShows(2, "Please select test to run:")
+        self.assertTrue(p.wait_for(lambda: self.in_accessibility_tree("Please select test to run:"), 5))
+        # Nothing could be kept: the next visit starts with the switch off.
+        p.reload()
+        self.assertFalse(p.driver.execute_script("return document.getElementById('screen-reader').checked"))
+
     def in_accessibility_tree(self, text):
         nodes = self.page.cdp("Accessibility.getFullAXTree")["nodes"]
         for node in nodes:
