@@ -33,7 +33,7 @@
   // folder's database is opened (and closed) at once, so that it is ready
   // by the time the game loads the folder from it (browser_pre.js).
   try {
-    var warm = window.indexedDB.open('/sinometer');
+    var warm = window.indexedDB.open(SinometerFolders.game);
     warm.onsuccess = function () { warm.result.close(); };
   } catch (e) {
   }

@@ -8,11 +8,23 @@ if(NOT EXISTS "${SNM_NODE_MODULES}/@xterm/xterm/lib/xterm.js")
   message(FATAL_ERROR "SNM_NODE_MODULES must name the node_modules of web/package-lock.json (make web runs npm ci)")
 endif()
 
+# The two folders of the page's file system, named here once: the game
+# folder, kept in IndexedDB under its name, and where the question files
+# are bundled. The game (browser.h), the page's start (browser_pre.js) and
+# the page (page.js) take them from here, the page and its start through
+# folders.js, which index.html loads first.
+set(SNM_WEB_GAME_FOLDER /sinometer)
+set(SNM_WEB_BUNDLED_QUESTIONS /questions)
+target_compile_definitions(console_browser PUBLIC
+  SNM_WEB_GAME_FOLDER="${SNM_WEB_GAME_FOLDER}"
+  SNM_WEB_BUNDLED_QUESTIONS="${SNM_WEB_BUNDLED_QUESTIONS}")
+configure_file(${CMAKE_SOURCE_DIR}/web/folders.js.in ${SNM_WEB_OUTPUT}/folders.js @ONLY)
+
 file(GLOB snm_question_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/questions/*.tes)
 set(snm_web_preload "")
 foreach(f ${snm_question_files})
   get_filename_component(n ${f} NAME)
-  list(APPEND snm_web_preload "SHELL:--preload-file ${f}@/questions/${n}")
+  list(APPEND snm_web_preload "SHELL:--preload-file ${f}@${SNM_WEB_BUNDLED_QUESTIONS}/${n}")
 endforeach()
 
 add_executable(sinometer_web ${CMAKE_SOURCE_DIR}/src/run/browser_main.cpp)

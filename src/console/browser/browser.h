@@ -29,9 +29,10 @@
 namespace snm {
 
 // Where the page's folder is mounted; the game runs in it. Where the build
-// bundles the seven question files. browser_pre.js names both too.
-constexpr char BrowserGameFolder[] = "/sinometer";
-constexpr char BrowserBundledQuestions[] = "/questions";
+// bundles the seven question files. Both are named once, by the build
+// (web/web.cmake), for the game and the page alike.
+constexpr char BrowserGameFolder[] = SNM_WEB_GAME_FOLDER;
+constexpr char BrowserBundledQuestions[] = SNM_WEB_BUNDLED_QUESTIONS;
 
 // Blinking text is shown and hidden in turns of this long: 16 frames of the
 // PC's 70 Hz text mode, as its video card blinks.

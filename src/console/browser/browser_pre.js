@@ -115,8 +115,10 @@ Module.snmWait = function (timeoutMs, wakeOnInput) {
 // in each case (Module.snmStorageNotices, the 'snm-storage' event), and
 // web/storage.js says so under the screen.
 
-Module.snmFolder = '/sinometer';
-Module.snmBundled = '/questions';
+// The two folders as the build names them (folders.js, loaded by the page
+// before the game).
+Module.snmFolder = SinometerFolders.game;
+Module.snmBundled = SinometerFolders.bundled;
 Module.snmDatabaseVersion = 21;
 Module.snmObjectStore = 'FILE_DATA';
 // A database that has not answered by then is taken as refused.
