@@ -13,32 +13,32 @@ namespace {
 
 TEST(PhoneSetup, AnAddressAndPortAreReadAsGiven) {
   struct Case {
-    std::string spec;
+    std::string addressAndPort;
     std::string host;
     int port;
   } cases[] = {
       {"127.0.0.1:0", "127.0.0.1", 0},
-      {"192.168.1.20:8437", "192.168.1.20", 8437},
+      {"127.0.0.1:8437", "127.0.0.1", 8437},
       {"[::1]:65535", "::1", 65535},
       {"::1:80", "::1", 80},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.spec);
+    SCOPED_TRACE(c.addressAndPort);
     PhoneListen where;
     std::string error;
-    ASSERT_TRUE(ParsePhoneListen(c.spec, where, error)) << error;
+    ASSERT_TRUE(ParsePhoneListen(c.addressAndPort, where, error)) << error;
     EXPECT_EQ(where.host, c.host);
     EXPECT_EQ(where.port, c.port);
   }
 }
 
 TEST(PhoneSetup, AWrongAddressIsRefusedInOneLine) {
-  for (const char* spec : {"127.0.0.1", "127.0.0.1:", ":8437", "localhost:8437", "1.2.3.4:65536",
-                           "1.2.3.4:-1", "1.2.3.4:80x", "[::1]", "256.0.0.1:80"}) {
-    SCOPED_TRACE(spec);
+  for (const char* addressAndPort : {"127.0.0.1", "127.0.0.1:", ":8437", "localhost:8437", "127.0.0.1:65536",
+                           "127.0.0.1:-1", "127.0.0.1:80x", "[::1]", "256.0.0.1:80"}) {
+    SCOPED_TRACE(addressAndPort);
     PhoneListen where;
     std::string error;
-    EXPECT_FALSE(ParsePhoneListen(spec, where, error));
+    EXPECT_FALSE(ParsePhoneListen(addressAndPort, where, error));
     EXPECT_EQ(error.rfind("sinometer: ", 0), 0u);
     EXPECT_EQ(error.find('\n'), std::string::npos);
   }
@@ -62,7 +62,7 @@ TEST(PhoneSetup, TheOriginIsTheBrowsers) {
 }
 
 TEST(PhoneSetup, TheCodeGrowsWithTheAddress) {
-  const PhoneCode small = EncodePhoneCode("http://1.2.3.4:1/");
+  const PhoneCode small = EncodePhoneCode("http://[::1]:1/");
   const PhoneCode longest = EncodePhoneCode("http://[ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff]:65535/" +
                                             std::string(22, 'A') + "/");
   EXPECT_EQ(small.size, 21) << "version 1";

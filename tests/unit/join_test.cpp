@@ -44,7 +44,7 @@ class JoinScreen : public ::testing::Test {
     return false;
   }
 
-  PhoneRoom room{"http://10.1.2.3:8437/secret/", SmallCode()};
+  PhoneRoom room{"http://127.0.0.1:8437/secret/", SmallCode()};
   MemoryDisplay display;
 };
 
@@ -61,7 +61,7 @@ TEST_F(JoinScreen, ShowsTheCodeWithItsQuietZoneInHalfBlocks) {
       EXPECT_EQ(lightShownAt(x, y), light);
       EXPECT_EQ(ForegroundAt(CodeLeft + x, CodeTop + y / 2), White);
     }
-  EXPECT_EQ(RowTrimmed(2), " http://10.1.2.3:8437/secret/");
+  EXPECT_EQ(RowTrimmed(2), " http://127.0.0.1:8437/secret/");
   EXPECT_EQ(ForegroundAt(2, 2), Yellow);
 }
 

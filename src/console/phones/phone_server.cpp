@@ -404,9 +404,9 @@ void PhoneServer::Impl::tellAll() {
   for (auto& s : all) s->tell();
 }
 
-std::unique_ptr<PhoneServer> PhoneServer::Start(const std::string& spec, std::string& error) {
+std::unique_ptr<PhoneServer> PhoneServer::Start(const std::string& addressAndPort, std::string& error) {
   PhoneListen where;
-  if (!ParsePhoneListen(spec, where, error)) return nullptr;
+  if (!ParsePhoneListen(addressAndPort, where, error)) return nullptr;
   std::unique_ptr<Impl> impl;
   try {
     const tcp::endpoint endpoint(asio::ip::make_address(where.host), where.port);

@@ -13,9 +13,9 @@ namespace snm {
 
 class PhoneServer {
  public:
-  // Listens where the spec says ("" for the default; port 0: a free one)
+  // Listens at ADDRESS:PORT as --phones= gives it ("" for the default; port 0: a free one)
   // and starts serving; none, with a one-line error, when it cannot.
-  static std::unique_ptr<PhoneServer> Start(const std::string& spec, std::string& error);
+  static std::unique_ptr<PhoneServer> Start(const std::string& addressAndPort, std::string& error);
   ~PhoneServer();  // stops serving and joins the thread
   PhoneServer(const PhoneServer&) = delete;
   PhoneServer& operator=(const PhoneServer&) = delete;

@@ -41,8 +41,8 @@ std::string DefaultRouteInterface() {
 
 }  // namespace
 
-bool ParsePhoneListen(const std::string& spec, PhoneListen& out, std::string& error) {
-  if (spec.empty()) {
+bool ParsePhoneListen(const std::string& addressAndPort, PhoneListen& out, std::string& error) {
+  if (addressAndPort.empty()) {
     out.host = DefaultRouteAddress();
     out.port = DefaultPhonePort;
     if (out.host.empty()) {
@@ -51,14 +51,14 @@ bool ParsePhoneListen(const std::string& spec, PhoneListen& out, std::string& er
     }
     return true;
   }
-  const size_t colon = spec.rfind(':');
-  if (colon == std::string::npos || colon + 1 >= spec.size()) {
+  const size_t colon = addressAndPort.rfind(':');
+  if (colon == std::string::npos || colon + 1 >= addressAndPort.size()) {
     error = "sinometer: --phones=ADDRESS:PORT wants an address and a port, as in --phones=192.168.1.20:8437";
     return false;
   }
-  std::string host = spec.substr(0, colon);
+  std::string host = addressAndPort.substr(0, colon);
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-  const std::string portText = spec.substr(colon + 1);
+  const std::string portText = addressAndPort.substr(colon + 1);
   char* end = nullptr;
   errno = 0;
   const long port = std::strtol(portText.c_str(), &end, 10);

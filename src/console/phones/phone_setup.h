@@ -23,7 +23,7 @@ struct PhoneListen {
 
 // "" (plain --phones): the default route's IPv4 address and the default
 // port; "ADDRESS:PORT" or "[IPV6]:PORT". False with a one-line error.
-bool ParsePhoneListen(const std::string& spec, PhoneListen& out, std::string& error);
+bool ParsePhoneListen(const std::string& addressAndPort, PhoneListen& out, std::string& error);
 
 // The IPv4 address of the interface that holds the default route; empty
 // when there is none.
