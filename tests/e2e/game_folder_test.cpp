@@ -38,6 +38,14 @@ class StagedInstall {
   }
   std::string program() const { return (fs::path(root_.path()) / SNM_PROGRAM_DIR / "sinometer").string(); }
   fs::path questions() const { return fs::path(root_.path()) / SNM_INSTALLED_QUESTIONS_DIR; }
+  // The installed program started in `dir` without its intro.
+  SessionOptions startIn(const std::string& dir) const {
+    SessionOptions o;
+    o.program = program();
+    o.dir = dir;
+    o.args = {"/notitle"};
+    return o;
+  }
 
  private:
   TempDir root_;
@@ -92,10 +100,7 @@ TEST(GameFolder, FromAnEmptyFolderTheUsersFolderIsCreatedAndFilled) {
   for (const FolderCase& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir empty, tmp;
-    SessionOptions o;
-    o.program = install.program();
-    o.dir = empty.path();
-    o.args = {"/notitle"};
+    SessionOptions o = install.startIn(empty.path());
     if (c.dataHome) o.env["XDG_DATA_HOME"] = Expand(*c.dataHome, "", tmp.path());
     Session s(o);
     ExpectAllSevenAvailable(s);
@@ -116,10 +121,7 @@ TEST(GameFolder, ACurrentFolderWithAQuestionFileIsUsedAsItIs) {
   const StagedInstall install;
   TempDir dir;
   fs::copy_file(install.questions() / "Pur200.tes", fs::path(dir.path()) / "pUR200.TES");
-  SessionOptions o;
-  o.program = install.program();
-  o.dir = dir.path();
-  o.args = {"/notitle"};
+  SessionOptions o = install.startIn(dir.path());
   Session s(o);
   ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
   s.send(keys::Enter);
@@ -147,10 +149,7 @@ TEST(GameFolder, OnlyMissingQuestionFilesAreCopiedAgain) {
   std::ofstream(folder / "purity.hof", std::ios::binary) << hallOfFame;
   std::ofstream(folder / "Pur200.sav", std::ios::binary) << savedGame;
 
-  SessionOptions o;
-  o.program = install.program();
-  o.dir = empty.path();
-  o.args = {"/notitle"};
+  SessionOptions o = install.startIn(empty.path());
   o.env["XDG_DATA_HOME"] = data.path();
   Session s(o);
   ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
@@ -183,10 +182,7 @@ TEST(GameFolder, UntouchedEarlierQuestionFilesAreReplacedAndTheirSavedGamesSetAs
   for (const char* name : {"Pur200.sav", "Pur400.sav", "Pur1500.sav"})
     std::ofstream(folder / name, std::ios::binary) << savedGame;
 
-  SessionOptions o;
-  o.program = install.program();
-  o.dir = empty.path();
-  o.args = {"/notitle"};
+  SessionOptions o = install.startIn(empty.path());
   o.env["XDG_DATA_HOME"] = data.path();
   Session s(o);
   ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
@@ -268,10 +264,7 @@ TEST(GameFolder, ADanglingLinkOrAnyEntryUnderAQuestionFilesNameIsLeftAlone) {
   fs::create_symlink(fs::path(data.path()) / "nowhere", folder / "Pur200.tes");
   fs::create_symlink(fs::path(data.path()) / "nowhere", folder / "PUR400.TES");
   fs::create_directory(folder / "Pur500.tes");
-  SessionOptions o;
-  o.program = install.program();
-  o.dir = empty.path();
-  o.args = {"/notitle"};
+  SessionOptions o = install.startIn(empty.path());
   o.env["XDG_DATA_HOME"] = data.path();
   Session s(o);
   ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();

@@ -30,7 +30,7 @@ class CollectAnswers : public ::testing::Test {
   void startQuestion() {
     ResetConsole();
     resetRunState(rs);
-      rs.testSize = 200;
+    rs.testSize = 200;
     rs.hideAnswers = false;
     rs.saveKey = 'S';
     for (int p = 1; p <= MaxPlayers; ++p) {
