@@ -14,28 +14,14 @@
 #include <string>
 
 #include "harness.h"
+#include "other_games_lock.h"
 
 namespace e2e {
 namespace {
 
 constexpr const char* Notice = "Waiting for another game to finish writing the hall of fame ...";
 
-class OtherGamesLock {
- public:
-  explicit OtherGamesLock(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) release();
-  }
-  ~OtherGamesLock() { release(); }
-  bool held() const { return fd_ >= 0; }
-  void release() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
+using snm::test_common::OtherGamesLock;
 
 // A folder with a question file and no hall of fame, whose lock the other
 // game holds: the game started there waits at its title.

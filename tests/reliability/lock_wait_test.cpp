@@ -12,30 +12,13 @@
 #include <vector>
 
 #include "halloffame.h"
+#include "other_games_lock.h"
 #include "support.h"
 
 namespace snm::reliability {
 namespace {
 
-// Held in this process for the scope.
-class HeldLock {
- public:
-  explicit HeldLock(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
-    held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
-  }
-  ~HeldLock() { release(); }
-  bool held() const { return held_; }
-  void release() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    held_ = false;
-  }
-
- private:
-  int fd_ = -1;
-  bool held_ = false;
-};
+using HeldLock = test_common::OtherGamesLock;
 
 double Now() {
   timespec t{};
