@@ -1,31 +1,47 @@
 # The two commands: `make play` builds and starts the game in build/play,
-# `make test` installs what the tests need, builds and runs every test.
+# `make test` installs what the tests need, builds and runs every test in
+# build-test (and the sanitizer build in build-test-asan, the fuzzers in
+# build-fuzz), so that neither rebuilds the other's folder.
 # `make install` / `make uninstall` (PREFIX, DESTDIR) and `make deb` (a
 # Debian package in build-deb) make it a game like any other.
 # `make bench` builds the benchmarks in build-bench (Release) and runs them.
 # `make web` builds the browser edition in build-web, `make serve-web` serves it,
 # `make bench-web` measures it in headless Chromium.
 BUILD ?= build
+TEST_BUILD ?= build-test
 BENCH_BUILD ?= build-bench
 DEB_BUILD ?= build-deb
 PREFIX ?= /usr/local
 DESTDIR ?=
 # The whole suite again with AddressSanitizer and UndefinedBehaviorSanitizer.
-ASAN_BUILD ?= $(BUILD)-asan
+ASAN_BUILD ?= $(TEST_BUILD)-asan
 # The libFuzzer targets (clang): `make fuzz` runs each FUZZ_SECONDS, `make
 # test` each TEST_FUZZ_SECONDS.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 TEST_FUZZ_SECONDS ?= 10
 QUESTIONS := $(wildcard questions/*.tes)
-DEB_PACKAGES := cmake g++ clang ninja-build pkg-config libgtest-dev libvterm-dev \
-                libbenchmark-dev libclang-rt-14-dev strace util-linux tmux \
-                $(PHONE_PACKAGES) $(PHONE_TEST_PACKAGES)
-# The phone server's libraries (--phones): built in whenever they are there.
+
+# The Debian packages. The phone server's libraries (--phones): `make play`
+# installs them when run as root, and the game is built without --phones
+# where they are missing.
 PHONE_PACKAGES := pkg-config libboost-dev nlohmann-json3-dev libqrencode-dev
-# Its tests: the QR code read back from a picture of the terminal's cells,
-# the keypad page in Chromium (with WEB_DEB_PACKAGES).
-PHONE_TEST_PACKAGES := zbar-tools python3-pil fonts-dejavu-core
+# The browser edition's build (make web); node and npm are checked by their
+# commands (a machine may have them from elsewhere).
+WEB_BUILD_PACKAGES := emscripten node-acorn
+# What the tests, the fuzzers and the benchmarks need besides: the build,
+# GoogleTest and libvterm, Google Benchmark, libFuzzer, the tracer and
+# setpriv of the reliability tests, python3 of the question tool's check.
+TEST_PACKAGES := cmake g++ clang ninja-build python3 libgtest-dev libvterm-dev libbenchmark-dev \
+                 libclang-rt-14-dev strace util-linux tmux
+# The phones' tests: the QR code read back from a picture of the terminal's
+# cells, the keypad page in Chromium; the browser tests in Chromium too.
+TEST_PACKAGES += zbar-tools python3-pil fonts-dejavu-core chromium chromium-driver python3-selenium
+# The servers and clients of the network tests: a web server in front of
+# the game, TLS, WebSocket clients in python3 and node.
+TEST_PACKAGES += nginx openssl python3-websockets node-ws
+# The one list `make deps` installs (and so `make test`).
+DEB_PACKAGES := $(PHONE_PACKAGES) $(WEB_BUILD_PACKAGES) $(TEST_PACKAGES)
 # The game itself needs only CMake and a C++ compiler; a Debian package also
 # dpkg-shlibdeps and file. Each entry: the commands that would do, then the
 # Debian package that brings the first.
@@ -47,10 +63,6 @@ WEB_HOST ?= 127.0.0.1
 # Debian's emscripten runs its optimizer under node, which finds Debian's
 # JavaScript parser (node-acorn) only through NODE_PATH.
 WEB_ENV = NODE_PATH=/usr/share/nodejs
-# What the browser edition and its tests need beyond the above: node and npm
-# are checked by their commands (a machine may have them from elsewhere).
-WEB_BUILD_PACKAGES := emscripten node-acorn
-WEB_DEB_PACKAGES := $(WEB_BUILD_PACKAGES) chromium chromium-driver python3-selenium
 # The browser tests drive Debian's python3 (python3-selenium is its module).
 WEB_PYTHON ?= /usr/bin/python3
 
@@ -60,12 +72,15 @@ WEB_PYTHON ?= /usr/bin/python3
 generator = $(shell [ -f $(1)/CMakeCache.txt ] || ! command -v ninja >/dev/null 2>&1 || echo -G Ninja)
 
 # Installs the Debian packages listed in $$missing when run as root;
-# otherwise prints the one apt-get line to run and stops. $(1): who needs them.
+# otherwise prints the one apt-get line to run and stops, or with $(2) says
+# "$(2)" with that line and goes on. $(1): who needs them.
 define install_missing
 if [ -n "$$missing" ]; then \
   if [ "$$(id -u)" = 0 ]; then \
     echo "Installing:$$missing"; \
     (apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing) || exit 1; \
+  elif [ -n "$(2)" ]; then \
+    echo "$(2); for it run: sudo apt-get install -y$$missing"; \
   else \
     echo "$(1) need these packages. Run:"; \
     echo "  sudo apt-get install -y$$missing"; \
@@ -74,21 +89,8 @@ if [ -n "$$missing" ]; then \
 fi
 endef
 
-# The phone server's libraries: installed when missing and run as root;
-# otherwise the game is built without --phones, which a note says.
-define install_phones
-missing=""; $(call missing_debs,$(PHONE_PACKAGES)); \
-if [ -n "$$missing" ]; then \
-  if [ "$$(id -u)" = 0 ]; then \
-    echo "Installing:$$missing"; \
-    (apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing) || exit 1; \
-  else \
-    echo "Building without --phones; for it run: sudo apt-get install -y$$missing"; \
-  fi; \
-fi
-endef
-
-# The packages of the commands in $(1) (see GAME_TOOLS) that are missing.
+# Sets $$missing to the packages of the commands in $(1) (see GAME_TOOLS)
+# that are missing.
 define missing_tools
 missing=""; \
 for entry in $(1); do \
@@ -107,15 +109,16 @@ for p in $(1); do \
 done
 endef
 
-# Adds to $$missing the Debian packages in $(1) that are not installed, and
-# nodejs and npm when their commands are not there (a machine may have them
-# from elsewhere).
-define missing_packages
-for p in $(1); do \
-  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
-done; \
+# Adds nodejs and npm to $$missing when their commands are not there.
+define missing_node
 command -v node >/dev/null 2>&1 || missing="$$missing nodejs"; \
 command -v npm >/dev/null 2>&1 || missing="$$missing npm"
+endef
+
+# The phone server's libraries: installed when missing and run as root;
+# otherwise the game is built without --phones, which a note says.
+define install_phones
+missing=""; $(call missing_debs,$(PHONE_PACKAGES)); $(call install_missing,The phones,Building without --phones)
 endef
 
 .PHONY: all build game play install uninstall deb test deps game-tools deb-tools bench fuzz \
@@ -131,14 +134,18 @@ deb-tools:
 	@$(call missing_tools,$(DEB_TOOLS)); $(call install_missing,The Debian package's tools)
 	@$(call install_phones)
 
+# The game's folder: Release, each optional part built where what it needs
+# is there (AUTO), whatever the folder was configured with before.
+GAME_CONFIG := -DCMAKE_BUILD_TYPE=Release -DSNM_TESTS=AUTO -DSNM_PHONES=AUTO
+
 # Everything configured, the tests too when their packages are there.
 build: game-tools
-	cmake -S . -B $(BUILD) $(call generator,$(BUILD)) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake -S . -B $(BUILD) $(call generator,$(BUILD)) $(GAME_CONFIG) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The game alone, with its man page and changelog.
 game: game-tools
-	cmake -S . -B $(BUILD) $(call generator,$(BUILD)) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake -S . -B $(BUILD) $(call generator,$(BUILD)) $(GAME_CONFIG) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target sinometer docs
 
 # The question files are copied when missing or changed; a hall of fame or a
@@ -154,7 +161,7 @@ play: game
 # share/games/sinometer, the man page in share/man/man6, the README and the
 # copyright in share/doc/sinometer.
 install: game-tools
-	cmake -S . -B $(BUILD) $(call generator,$(BUILD)) -DCMAKE_BUILD_TYPE=Release \
+	cmake -S . -B $(BUILD) $(call generator,$(BUILD)) $(GAME_CONFIG) \
 	  -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target sinometer docs
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
@@ -175,16 +182,24 @@ deb: deb-tools
 	cd $(DEB_BUILD) && cpack -G DEB
 	@echo "Install it with: sudo apt-get install ./$$(ls $(DEB_BUILD)/sinometer_*.deb | tail -1)"
 
+# Every package of DEB_PACKAGES and node with npm: installed when missing
+# and run as root; otherwise the one apt-get line to run.
 deps:
-	@missing=""; $(call missing_packages,$(DEB_PACKAGES) $(WEB_DEB_PACKAGES)); \
+	@missing=""; $(call missing_debs,$(DEB_PACKAGES)); $(call missing_node); \
 	$(call install_missing,The tests)
 
+# Every part is switched ON in the test builds: a configure that lacks
+# something stops with one line naming the Debian packages (make deps
+# installs them all) rather than leave a part untested.
+TEST_PARTS := -DSNM_TESTS=ON -DSNM_PHONES=ON
+
+# Warning-free with g++, the browser tests given the page.
 test: deps
 	@$(MAKE) --no-print-directory web
-	cmake -S . -B $(BUILD) $(call generator,$(BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSNM_WERROR=ON \
-	  -DSNM_TESTS=ON -DSNM_WEB_DIR=$(abspath $(WEB_OUT)) -DSNM_WEB_PYTHON=$(WEB_PYTHON) >/dev/null
-	cmake --build $(BUILD) -j $(JOBS)
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 300
+	cmake -S . -B $(TEST_BUILD) $(call generator,$(TEST_BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSNM_WERROR=ON \
+	  $(TEST_PARTS) -DSNM_WEB_DIR=$(abspath $(WEB_OUT)) -DSNM_WEB_PYTHON=$(WEB_PYTHON) >/dev/null
+	cmake --build $(TEST_BUILD) -j $(JOBS)
+	ctest --test-dir $(TEST_BUILD) --output-on-failure -j $(JOBS) --timeout 300
 	@$(MAKE) --no-print-directory test-asan
 	@$(MAKE) --no-print-directory test-fuzz
 
@@ -197,47 +212,37 @@ SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:log_path=$(SANITIZE
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:log_path=$(SANITIZER_LOGS)/ubsan
 test-asan:
 	cmake -S . -B $(ASAN_BUILD) $(call generator,$(ASAN_BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DSNM_SANITIZE=address,undefined -DSNM_TESTS=ON >/dev/null
+	  -DSNM_SANITIZE=address,undefined $(TEST_PARTS) >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@rm -rf $(SANITIZER_LOGS) && mkdir -p $(SANITIZER_LOGS)
 	$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) --timeout 300
 	@if [ -n "$$(ls -A $(SANITIZER_LOGS))" ]; then \
 	  echo "Sanitizer reports:"; cat $(SANITIZER_LOGS)/*; exit 1; fi
 
-# The fuzz targets need clang with libFuzzer; without it they are skipped
-# with a note (their saved inputs are still replayed by ctest above).
-LIBFUZZER_PROBE = echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' | \
-  clang++ -x c++ -fsanitize=fuzzer - -o /dev/null >/dev/null 2>&1
+# The libFuzzer programs (clang; the target fuzzers builds every one the
+# build lists in fuzz/targets.txt, which fuzz/run_fuzzers.sh runs).
 fuzz-build:
 	cmake -S . -B $(FUZZ_BUILD) $(call generator,$(FUZZ_BUILD)) -DCMAKE_CXX_COMPILER=clang++ \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSNM_SANITIZE=address,undefined -DSNM_FUZZ=ON -DSNM_TESTS=ON >/dev/null
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_question_reader fuzz_halloffame \
-	  fuzz_savegame fuzz_input_decoder fuzz_terminal_writer
-	@if grep -q '^SNM_PHONES_BUILT:INTERNAL=ON' $(FUZZ_BUILD)/CMakeCache.txt; then \
-	  cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_phone_message; fi
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSNM_SANITIZE=address,undefined -DSNM_FUZZ=ON $(TEST_PARTS) >/dev/null
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 
-test-fuzz:
-	@if $(LIBFUZZER_PROBE); then \
-	  $(MAKE) --no-print-directory fuzz-build && fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(TEST_FUZZ_SECONDS); \
-	else \
-	  echo "Skipping the fuzz runs: clang++ with libFuzzer (libclang-rt-14-dev) is missing."; \
-	fi
+test-fuzz: fuzz-build
+	fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(TEST_FUZZ_SECONDS)
 
 fuzz: deps
 	@$(MAKE) --no-print-directory fuzz-build
 	fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 # The benchmarks: fire and screen model in process, then the program itself
-# in a pseudo-terminal. Not part of `make test`: they print figures and
-# assert nothing.
+# in a pseudo-terminal, then the phones over loopback. Not part of `make
+# test`: they print figures and assert nothing.
 bench: deps
-	cmake -S . -B $(BENCH_BUILD) $(call generator,$(BENCH_BUILD)) -DCMAKE_BUILD_TYPE=Release -DSNM_BENCH=ON -DSNM_TESTS=OFF >/dev/null
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target snm_bench pty_bench
+	cmake -S . -B $(BENCH_BUILD) $(call generator,$(BENCH_BUILD)) -DCMAKE_BUILD_TYPE=Release -DSNM_BENCH=ON \
+	  -DSNM_TESTS=OFF -DSNM_PHONES=ON >/dev/null
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target snm_bench pty_bench phones_bench
 	$(BENCH_BUILD)/bench/snm_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_counters_tabular=true
 	$(BENCH_BUILD)/bench/pty_bench
-	@if grep -q '^SNM_PHONES_BUILT:INTERNAL=ON' $(BENCH_BUILD)/CMakeCache.txt 2>/dev/null; then \
-	  cmake --build $(BENCH_BUILD) -j $(JOBS) --target phones_bench && $(BENCH_BUILD)/bench/phones_bench; \
-	else echo "Skipping the phones' figures: the phone server is not built in."; fi
+	$(BENCH_BUILD)/bench/phones_bench
 
 # The page: xterm.js from web/package-lock.json (npm ci, again only when the
 # lock changes), the game built by emscripten, all assembled in $(WEB_OUT).
@@ -250,7 +255,7 @@ $(WEB_BUILD)/npm/node_modules/.installed: web/package.json web/package-lock.json
 # CMake, emscripten with node-acorn, node and npm: installed when missing
 # and run as root, as deps does.
 web-deps:
-	@$(call missing_tools,$(GAME_TOOLS)); $(call missing_packages,$(WEB_BUILD_PACKAGES)); \
+	@$(call missing_tools,$(GAME_TOOLS)); $(call missing_debs,$(WEB_BUILD_PACKAGES)); $(call missing_node); \
 	$(call install_missing,make web and its tests)
 
 web: web-deps
@@ -271,4 +276,4 @@ serve-web: web
 	python3 -m http.server --bind $(WEB_HOST) --directory $(WEB_OUT) $(WEB_PORT)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(DEB_BUILD) $(WEB_OUT) $(WEB_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(DEB_BUILD) $(WEB_OUT) $(WEB_BUILD)

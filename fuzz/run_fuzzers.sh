@@ -2,6 +2,8 @@
 # Runs every fuzz target for a bounded time, all at once, and fails when one
 # finds a crash. Usage: fuzz/run_fuzzers.sh BUILD_DIR SECONDS [TARGET...]
 #
+# The targets are those the build made (BUILD_DIR/fuzz/targets.txt, written
+# by fuzz/CMakeLists.txt: each target's name and its largest input).
 # Each target starts from its seed corpus (fuzz/corpus/<target>, only read)
 # and its regression cases, and keeps what it learns in
 # BUILD_DIR/corpus/<target>. A crash leaves its input in
@@ -14,30 +16,34 @@ build=$(realpath "$1")
 root=$PWD
 seconds=$2
 shift 2
+list=$build/fuzz/targets.txt
+if [ ! -f "$list" ]; then
+  echo "No fuzz targets in $build: configure it with -DSNM_FUZZ=ON and build the target fuzzers." >&2
+  exit 1
+fi
+declare -A max_len
+while read -r name len; do
+  [ -n "$name" ] && max_len[$name]=$len
+done <"$list"
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(question_reader halloffame savegame input_decoder terminal_writer)
-  # The phones' messages, when the phone server is built in.
-  [ -x "$build/fuzz/fuzz_phone_message" ] && targets+=(phone_message)
+  while read -r name _; do
+    [ -n "$name" ] && targets+=("$name")
+  done <"$list"
 fi
-
-# The largest input each target is worth trying: a few records of its file.
-max_len() {
-  case $1 in
-    halloffame) echo 8192 ;;
-    savegame) echo 24000 ;;
-    question_reader) echo 16384 ;;
-    terminal_writer) echo 4096 ;;
-    *) echo 512 ;;
-  esac
-}
+for t in "${targets[@]}"; do
+  if [ -z "${max_len[$t]+set}" ] || [ ! -x "$build/fuzz/fuzz_$t" ]; then
+    echo "No fuzz target $t built in $build." >&2
+    exit 1
+  fi
+done
 
 pids=()
 for t in "${targets[@]}"; do
   mkdir -p "$build/corpus/$t" "$build/crashes/$t"
   "$build/fuzz/fuzz_$t" "$build/corpus/$t" "$root/fuzz/corpus/$t" \
     "$root/fuzz/regressions/$t" \
-    -max_total_time="$seconds" -max_len="$(max_len "$t")" -timeout=10 -rss_limit_mb=2048 \
+    -max_total_time="$seconds" -max_len="${max_len[$t]}" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$build/crashes/$t/" \
     >"$build/fuzz-$t.log" 2>&1 &
   pids+=($!)
