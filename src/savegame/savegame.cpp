@@ -110,14 +110,17 @@ std::string problemOf(const SavedGame& g, int16_t testSize) {
 }
 
 // Deletes the saved game that was loaded, and only that one: under the
-// folder's lock, which every save takes, and only while the file is still
-// the one that was read (the same file, unchanged, with the same record).
-// A save that another game has made since is kept for that game.
+// folder's lock, which every save and every resume takes, the file is read
+// again and deleted while it is still the one that was read (the same file,
+// unchanged, with the same record). A save that another game has made since
+// is kept for that game. Another game that read the same save and was first
+// to take the lock has resumed and deleted it: the open then meets a missing
+// file, which stops this game as any missing file does, so that no two games
+// go on with one save.
 void removeResumedGame(const std::string& name, const FileStamp& loaded,
                        const SavedGameRecord& record) {
   FileLock lock;
   takeFolderLock(lock, SavedGameLockNotice);
-  if (!FindFile(name).found) return;
   RecordFile file;
   OpenRecordFile(file, name, SavedGameSize);
   SavedGameRecord now{};

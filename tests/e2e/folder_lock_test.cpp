@@ -3,7 +3,8 @@
 // other game holds the lock, says so on the bottom row in light grey after a
 // moment and erases it when the wait ends; a key typed meanwhile is the
 // game's, and Ctrl-C there ends the game with 255. The other game is played
-// by this test holding the lock.
+// by this test holding the lock. Two games that both read one saved game
+// before either deleted it: exactly one resumes it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "game_steps.h"
 #include "harness.h"
 #include "other_games_lock.h"
 
@@ -61,6 +63,60 @@ TEST_F(WaitingAtTheTitle, CtrlCEndsTheGameWith255) {
   EXPECT_EQ(WEXITSTATUS(status), 255);
   EXPECT_TRUE(OnTheNormalScreen(s, "^C"));
   EXPECT_FALSE(dir.exists("purity.hof"));
+}
+
+// Both games have read the save and wait for the lock to delete it, which
+// this test holds; once it lets go, one game deletes the save and resumes,
+// and the other finds it gone, as any game that opens a missing file does.
+TEST(SavedGameResume, TwoGamesThatReadOneSaveBothWaitingToDeleteItResumeItOnce) {
+  TempDir dir;
+  if (!dir.copyQuestionFile("Pur200.tes")) GTEST_SKIP() << "no question files";
+  {
+    Session s(InFolder(dir));
+    StartTest(s, "3", "1");
+    s.send("nn");
+    ASSERT_NE(s.waitForRowStartingWith("3. "), 0) << s.screenText();
+    s.send("s");
+    ASSERT_NE(s.waitForTextAnywhere("Test successfully saved"), 0) << s.screenText();
+  }
+  ASSERT_EQ(dir.read("Pur200.sav").size(), 11009u);
+
+  std::unique_ptr<Session> games[2];
+  for (auto& game : games) {
+    game = std::make_unique<Session>(InFolder(dir));
+    ASSERT_TRUE(game->waitForText(2, "WELCOME TO THE")) << game->screenText();
+    game->send(keys::Enter);
+    ASSERT_TRUE(game->waitForText(2, "Please select test to run:")) << game->screenText();
+    game->send("3");
+    ASSERT_NE(game->waitForTextAnywhere("Do you wish to load the saved game? "), 0) << game->screenText();
+  }
+  OtherGamesLock other{dir.file("purity.hof.lock")};
+  ASSERT_TRUE(other.held());
+  for (auto& game : games) {
+    game->send("y");
+    ASSERT_TRUE(game->waitForText(25, "Waiting for another game to finish writing the saved game ...", 5000))
+        << game->screenText();
+  }
+  other.release();
+
+  int resumed = 0, stopped = 0;
+  for (auto& game : games) {
+    game->waitFor([&] {
+      return game->waitForTextAnywhere("Entered for your answer? (Y/N)", 10) != 0 || !game->running();
+    });
+    if (game->waitForTextAnywhere("Entered for your answer? (Y/N)", 10) != 0) {
+      ++resumed;
+      continue;
+    }
+    const int status = game->waitExit();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_TRUE(OnTheNormalScreen(*game, "Runtime error 2: cannot open Pur200.sav")) << game->screenText();
+    ++stopped;
+  }
+  EXPECT_EQ(resumed, 1);
+  EXPECT_EQ(stopped, 1);
+  EXPECT_FALSE(dir.exists("Pur200.sav"));
 }
 
 }  // namespace
