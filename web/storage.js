@@ -18,6 +18,11 @@
         'cleared): kept only until the page is closed. Free some disk space or allow site data for this address ' +
         'to keep what the game writes next.';
     },
+    'not-kept': function (names) {
+      var them = names.length > 1 ? 'them' : 'it';
+      return 'What this tab wrote to ' + names.join(', ') + ' while the browser refused to store ' + them +
+        ' was not kept: another tab has stored ' + them + ' since, and this tab goes on from there.';
+    },
     damaged:
       'A damaged file stopped the game. The control "Reset stored scores and saved games" deletes the hall of ' +
       'fame and the saved games this browser keeps for the page; the next game then starts afresh.',
@@ -26,13 +31,14 @@
   };
 
   var refusedNames = [];
+  var lostNames = [];
   var shown = {};
 
   function line() { return document.getElementById('storage-line'); }
 
   // Every kind of news has its sentence; the line shows them all, in this
   // order.
-  var Order = ['refused-at-start', 'no-locks', 'write-refused', 'damaged', 'reset', 'reset-refused'];
+  var Order = ['refused-at-start', 'no-locks', 'write-refused', 'not-kept', 'damaged', 'reset', 'reset-refused'];
   function show(kind, text) {
     if (text) shown[kind] = text; else delete shown[kind];
     var el = line();
@@ -41,11 +47,25 @@
     el.hidden = el.textContent === '';
   }
 
+  // The names of a list less one; the list's sentence goes with its last.
+  function drop(names, name, kind) {
+    var at = names.indexOf(name);
+    if (at >= 0) names.splice(at, 1);
+    show(kind, names.length ? Texts[kind](names) : null);
+  }
+
   function take(notice) {
     if (notice.kind === 'write-refused') {
       var name = notice.detail.split(' ')[0];
       if (refusedNames.indexOf(name) < 0) refusedNames.push(name);
       show('write-refused', Texts['write-refused'](refusedNames));
+    } else if (notice.kind === 'stored') {
+      // Stored after all: no longer kept only for the visit.
+      drop(refusedNames, notice.detail, 'write-refused');
+    } else if (notice.kind === 'not-kept') {
+      drop(refusedNames, notice.detail, 'write-refused');
+      if (lostNames.indexOf(notice.detail) < 0) lostNames.push(notice.detail);
+      show('not-kept', Texts['not-kept'](lostNames));
     } else if (Texts[notice.kind]) {
       show(notice.kind, Texts[notice.kind]);
     }
@@ -83,16 +103,16 @@
         return;
       }
       show('reset', null);
-      module.snmResetFolder().then(function (cleared) {
-        if (!cleared) {
-          show('reset-refused', Texts['reset-refused']);
-          return;
-        }
-        refusedNames = [];
-        show('write-refused', null);
-        show('damaged', null);
-        show('reset-refused', null);
-        show('reset', Texts.reset);
+      // What the storage said before the reset no longer holds; what it
+      // says of the reset's own writes does.
+      refusedNames = [];
+      lostNames = [];
+      show('write-refused', null);
+      show('not-kept', null);
+      show('damaged', null);
+      show('reset-refused', null);
+      module.snmResetFolder().then(function (done) {
+        show(done ? 'reset' : 'reset-refused', done ? Texts.reset : Texts['reset-refused']);
       });
     });
   }

@@ -66,6 +66,9 @@ void setHofScore(HofTable& table, int slot, double score);
 // only if it is still missing once the lock is held: a game that created it,
 // or entered a result, meanwhile keeps what it wrote.
 void createHallOfFame();
+// Writes "purity.hof" anew with the blank content, whatever it held; the
+// caller holds the folder's lock (the browser's reset of its folder).
+void writeBlankHallOfFame();
 // Opens "purity.hof" for reading and writing and reads the last whole record
 // into hof, reached from the file's length; the file stays open. An empty
 // file reads as the blank content.

@@ -108,6 +108,12 @@ void createHallOfFame() {
   writeHallOfFame(hof, Leftovers::RemovedBefore);
 }
 
+void writeBlankHallOfFame() {
+  HofFile hof;
+  FillBlank(hof);
+  writeHallOfFame(hof, Leftovers::RemovedFirst);
+}
+
 void loadHallOfFame(RecordFile& file, HofFile& hof) {
   // Opened for writing too, so that a file that could not be written back
   // stops the program here rather than after a player has typed a name.

@@ -63,6 +63,8 @@ int main(int argc, char** argv) {
   }
   // Stored from here on: the question files copied in at the start are not.
   UseFolderStorage(&storage);
+  // The page's reset control has the game write its folder anew.
+  browser.setFolderReset(resetGameFolder);
   // The page's question files are those it came with, while the saved games
   // stay from visit to visit: one made against other questions is set aside
   // before the first menu.

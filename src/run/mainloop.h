@@ -27,6 +27,14 @@ struct FirstMenu {
 };
 int runProgram(const std::string& firstArgument, RunState& rs, FirstMenu firstMenu);
 
+// The game folder as a first visit finds it, for the browser's reset of
+// the scores and saved games it keeps: under the folder's lock, a blank
+// hall of fame, the question list of the question files now in the folder,
+// and no saved game, set aside or not. A run going on meanwhile loses
+// nothing: its next entry finds a hall of fame, and a save it makes later
+// is kept and offered.
+void resetGameFolder();
+
 // One start of the program on the installed display: the console in its
 // start-up state, runProgram, and the display brought up to date at the end.
 // Returns the exit code; a stop by ProgramExit leaves its line (if any) in

@@ -31,6 +31,25 @@ bool listHolds(const std::string& list, const std::string& line) {
   return ("\n" + list).find("\n" + line + "\r\n") != std::string::npos;
 }
 
+// The list as the folder's question files are now, and each test's line.
+std::string currentQuestionList(std::string (&lines)[TestCount + 1]) {
+  std::string list;
+  for (int k = 1; k <= TestCount; ++k) {
+    std::vector<unsigned char> file;
+    if (!readFolderFile(TestCatalogue[k].questionFileName, file)) continue;
+    lines[k] = listLine(TestCatalogue[k], file);
+    list += lines[k] + "\r\n";
+  }
+  return list;
+}
+
+// The name of a saved game set aside: n = 1 is its name with the ending,
+// 2, 3, ... add the number.
+std::string asideName(const TestEntry& test, int n) {
+  const std::string base = std::string(test.savedGameName) + SetAsideEnding;
+  return n == 1 ? base : base + std::to_string(n);
+}
+
 }  // namespace
 
 bool setSavedGameAside(const TestEntry& test) {
@@ -38,11 +57,26 @@ bool setSavedGameAside(const TestEntry& test) {
   const FoundFile saved = FindFile(test.savedGameName);
   if (!saved.found) return false;
   // The first free name: one set aside before stays as it is.
-  const std::string base = std::string(test.savedGameName) + SetAsideEnding;
-  std::string aside = base;
-  for (int n = 2; FindFile(aside).found; ++n) aside = base + std::to_string(n);
-  RenameFile(saved.nameOnDisk, aside);
+  int n = 1;
+  while (FindFile(asideName(test, n)).found) ++n;
+  RenameFile(saved.nameOnDisk, asideName(test, n));
   return true;
+}
+
+void deleteSavedGames() {
+  for (int k = 1; k <= TestCount; ++k) {
+    const TestEntry& test = TestCatalogue[k];
+    if (!test.savable()) continue;
+    if (FindFile(test.savedGameName).found) DeleteFile(ResolveName(test.savedGameName));
+    // Set aside under the first free name each time, so they stand in a row.
+    for (int n = 1; FindFile(asideName(test, n)).found; ++n) DeleteFile(ResolveName(asideName(test, n)));
+  }
+}
+
+void writeQuestionList() {
+  std::string lines[TestCount + 1];
+  const std::string list = currentQuestionList(lines);
+  ReplaceFile(QuestionListName, list.data(), list.size());
 }
 
 std::vector<int> replaceEarlierQuestionFiles(const std::string& shippedFolder) {
@@ -80,17 +114,14 @@ std::vector<int> setAsideSavesOfChangedQuestions() {
   std::vector<unsigned char> bytes;
   const bool listed = readFolderFile(QuestionListName, bytes);
   const std::string list(bytes.begin(), bytes.end());
-  std::string fresh;
+  std::string lines[TestCount + 1];
+  const std::string fresh = currentQuestionList(lines);
   for (int k = 1; k <= TestCount; ++k) {
-    const TestEntry& test = TestCatalogue[k];
-    std::vector<unsigned char> file;
-    if (!readFolderFile(test.questionFileName, file)) continue;
-    const std::string line = listLine(test, file);
-    fresh += line + "\r\n";
+    if (lines[k].empty()) continue;
     // Without a list the saved games were made by an edition that kept
     // none: every one of its question files was an earlier one.
-    if (listed && listHolds(list, line)) continue;
-    if (setSavedGameAside(test)) setAside.push_back(k);
+    if (listed && listHolds(list, lines[k])) continue;
+    if (setSavedGameAside(TestCatalogue[k])) setAside.push_back(k);
   }
   if (!listed || list != fresh) ReplaceFile(QuestionListName, fresh.data(), fresh.size());
   return setAside;

@@ -45,6 +45,10 @@ std::vector<int> replaceEarlierQuestionFiles(const std::string& shippedFolder);
 // changed. Returns the catalogue rows whose saved game was set aside.
 constexpr char QuestionListName[] = "questions.sum";
 std::vector<int> setAsideSavesOfChangedQuestions();
+// Writes QuestionListName as the folder's question files now are, so that
+// the next start sets no saved game aside; the caller holds the folder's
+// lock (the browser's reset of its folder).
+void writeQuestionList();
 
 // A saved game set aside is renamed, never deleted: to its name with this
 // ending, or, when that is taken, the ending and 2, 3, ...; the menu no
@@ -52,6 +56,9 @@ std::vector<int> setAsideSavesOfChangedQuestions();
 constexpr char SetAsideEnding[] = ".old";
 // Returns whether the test had a saved game to set aside.
 bool setSavedGameAside(const TestEntry& test);
+// Deletes every saved game of the folder, those set aside included; the
+// caller holds the folder's lock.
+void deleteSavedGames();
 
 // The menu's one line about the saved games set aside; "" for none.
 std::string setAsideNotice(const std::vector<int>& rows);

@@ -34,6 +34,38 @@ REFUSING_STORAGE = """
 """
 
 
+# IndexedDB refusing every write while window.snmRefusing is true, as a
+# full quota does until space is freed.
+REFUSING_WHILE_ASKED = """
+(function () {
+  var put = IDBObjectStore.prototype.put;
+  IDBObjectStore.prototype.put = function () {
+    var request = put.apply(this, arguments);
+    var transaction = this.transaction;
+    request.addEventListener('success', function () {
+      if (!window.snmRefusing) return;
+      try { transaction.abort(); } catch (e) {}
+    });
+    return request;
+  };
+})();
+"""
+
+# A file written, replaced by a rename over it and then deleted, in the
+# page's own file system: what its name finds after each step.
+RENAME_THEN_DELETE = """
+var d = '/rename-check';
+FS.mkdir(d);
+FS.writeFile(d + '/x', 'one');
+FS.writeFile(d + '/x.tmp', 'two');
+FS.rename(d + '/x.tmp', d + '/x');
+var replaced = FS.readFile(d + '/x', {encoding: 'utf8'});
+FS.unlink(d + '/x');
+var deleted = null;
+try { deleted = FS.readFile(d + '/x', {encoding: 'utf8'}); } catch (e) {}
+return [replaced, deleted, FS.readdir(d)];
+"""
+
 # A browser without the Web Locks API, as at a plain http address of
 # another machine.
 WITHOUT_WEB_LOCKS = """
@@ -132,6 +164,7 @@ return {width: c.width, height: c.height, pixels: s.join(',')};
 class WebGame(unittest.TestCase):
     def setUp(self):
         before_load = (REFUSING_STORAGE if "refuses" in self._testMethodName else
+                       REFUSING_WHILE_ASKED if "refused_for_a_while" in self._testMethodName else
                        WITHOUT_WEB_LOCKS if "without_web_locks" in self._testMethodName else None)
         self.page = Page(before_load=before_load, block_site_data="blocked" in self._testMethodName)
 
@@ -640,7 +673,9 @@ class WebGame(unittest.TestCase):
         reset.click()
         p.driver.find_element("id", "storage-reset-yes").click()
         self.assertTrue(p.wait_for(lambda: "are deleted" in self.storage_line()), self.storage_line())
-        self.assertEqual(self.stored_sizes(), {})
+        # What a first visit stores: a blank hall of fame and the question list.
+        self.assertEqual(sorted(self.stored_sizes()), ["/sinometer/purity.hof", "/sinometer/questions.sum"])
+        self.assertEqual(self.stored_sizes().get("/sinometer/purity.hof"), 3720)
         self.assertTrue(p.focused_on_terminal())
         # The next game ends normally, in the same visit.
         p.send(Keys.ENTER)
@@ -649,6 +684,103 @@ class WebGame(unittest.TestCase):
         self.enter_results("AFTER")
         self.assertTrue(p.row(7).startswith("AFTER"), p.text())
         self.assertEqual(self.stored_sizes().get("/sinometer/purity.hof"), 3720)
+
+    def reset_the_stored_folder(self):
+        p = self.page
+        p.driver.find_element("id", "storage-reset").click()
+        p.driver.find_element("id", "storage-reset-yes").click()
+        self.assertTrue(p.wait_for(lambda: "are deleted" in self.storage_line()), self.storage_line())
+
+    def test_a_reset_during_a_test_costs_the_test_nothing_and_later_saves_are_offered(self):
+        p = self.page
+        self.answer_100(2)
+        self.enter_results("BEFORE")
+        p.send("p")
+        self.start_test("1", "1")
+        self.answer("n" * 50)
+        self.assertNotEqual(p.wait_for_row_starting("51. "), 0, p.text())
+        self.reset_the_stored_folder()
+        # The folder as a first visit leaves it: a blank hall of fame, the
+        # list of the question files, no saved game.
+        sizes = self.stored_sizes()
+        self.assertEqual(sizes.get("/sinometer/purity.hof"), 3720, sizes)
+        self.assertGreater(sizes.get("/sinometer/questions.sum", 0), 0, sizes)
+        self.assertEqual(sorted(sizes), ["/sinometer/purity.hof", "/sinometer/questions.sum"])
+        self.assertTrue(p.focused_on_terminal())
+        # The test goes on into the hall of fame, which holds it alone.
+        self.answer("".join("y" if q % 4 == 1 else "n" for q in range(51, 101)))
+        self.assertShowsAnywhere("You have finished the purity test...  Press any key for results...", 60)
+        self.enter_results("AFTER")
+        self.assertNotIn("Runtime error", p.text())
+        self.assertEqual(self.fame_names()[:2], ["AFTER", "<BLANK>"], p.text())
+        # A test saved after the reset is offered at the next visit.
+        p.send(Keys.ESCAPE)
+        p.reload()
+        self.save_200_at(5)
+        self.assertShowsAnywhere("Test successfully saved...  Press any key for Hall of Fame/Shame.")
+        self.assertEqual(self.saved_200_on_a_fresh_menu(), "Yes", p.text())
+        self.assertNotIn("New questions", p.text())
+
+    def test_a_file_renamed_over_another_and_deleted_is_gone(self):
+        p = self.page
+        self.assertShows(2, "WELCOME TO THE")
+        self.assertEqual(p.driver.execute_script(RENAME_THEN_DELETE), ["two", None, [".", ".."]])
+
+    def test_a_tab_whose_writes_were_refused_for_a_while_keeps_another_tabs_entry(self):
+        p = self.page
+        a = p.tab()
+        self.assertShows(2, "WELCOME TO THE")
+        b = p.open_tab()
+        self.assertShows(2, "WELCOME TO THE")
+        # A's entry is refused: kept in A's memory alone.
+        p.use_tab(a)
+        p.driver.execute_script("window.snmRefusing = true;")
+        self.answer_100(4)
+        self.enter_results("REFUSED")
+        self.assertTrue(p.wait_for(lambda: "refused to store" in self.storage_line() and
+                                   "purity.hof" in self.storage_line()), self.storage_line())
+        # B enters its result, stored.
+        p.use_tab(b)
+        self.answer_100(2)
+        self.enter_results("TabB")
+        # The storage takes A's writes again: A's next entry adds to B's.
+        p.use_tab(a)
+        p.driver.execute_script("window.snmRefusing = false;")
+        p.send("p")
+        self.answer_100(8)
+        self.enter_results("TabA")
+        line = self.storage_line()
+        self.assertNotIn("kept only until the page is closed", line)
+        self.assertIn("What this tab wrote to ", line)
+        self.assertIn("purity.hof", line)
+        self.assertIn("was not kept: another tab has stored", line)
+        names = self.fame_names()
+        self.assertEqual(names[:2], ["TabA", "TabB"], p.text())
+        self.assertNotIn("REFUSED", names)
+
+    def test_two_tabs_at_the_menu_resume_one_saved_game_once(self):
+        p = self.page
+        a = p.tab()
+        self.save_200_at(5)
+        self.assertShowsAnywhere("Test successfully saved...  Press any key for Hall of Fame/Shame.")
+        self.assertEqual(self.saved_200_on_a_fresh_menu(), "Yes", p.text())
+        b = p.open_tab()
+        self.assertShows(2, "WELCOME TO THE")
+        p.send(Keys.ENTER)
+        self.assertShows(7, "Yes")
+        # A resumes it ...
+        p.use_tab(a)
+        p.send("3")
+        self.assertShowsAnywhere("Do you wish to load the saved game? ")
+        p.send("y")
+        self.assertShowsAnywhere("Entered for your answer? (Y/N)")
+        # ... so B, whose menu still offered it, finds it gone.
+        p.use_tab(b)
+        p.send("3")
+        self.assertShowsAnywhere("Do you wish to load the saved game? ")
+        p.send("y")
+        self.assertShowsAnywhere("Runtime error 2: cannot open Pur200.sav")
+        self.assertNotIn("Entered for your answer?", p.text())
 
     def test_a_save_is_kept_when_another_context_deletes_the_database(self):
         p = self.page

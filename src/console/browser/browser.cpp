@@ -68,6 +68,11 @@ EM_JS(void, snm_hide_fire, (), { Module.snmHideFire(); });
 // otherwise be read the same words again at every blink).
 EM_JS(int, snm_steady_blink, (), { return Module.snmSteadyBlink ? 1 : 0; });
 
+// The page's reset control asks the game to reset its folder (browser_pre.js:
+// asked only while this tab holds no lock); the page hears when it is done.
+EM_JS(int, snm_reset_wanted, (), { return Module.snmResetWanted() ? 1 : 0; });
+EM_JS(void, snm_reset_done, (int done), { Module.snmResetDone(done != 0); });
+
 // Counts the intro's steps, for the benchmark (bench/web_bench.py).
 EM_JS(void, snm_count_intro_step, (), {
   Module.snmIntroSteps = (Module.snmIntroSteps || 0) + 1;
@@ -187,9 +192,24 @@ void BrowserDisplay::showHeldFrame() {
   if (lastScreen_) show(*lastScreen_);
 }
 
+void BrowserDisplay::resetFolderIfAsked() {
+  if (!folderReset_ || resetting_ || !snm_reset_wanted()) return;
+  resetting_ = true;
+  try {
+    folderReset_();
+  } catch (...) {
+    resetting_ = false;
+    snm_reset_done(0);
+    throw;
+  }
+  resetting_ = false;
+  snm_reset_done(1);
+}
+
 void BrowserDisplay::waitUntil(double untilMs, bool wakeOnInput) {
   showHeldFrame();  // whatever waits is on screen first
   for (;;) {
+    resetFolderIfAsked();
     if (wakeOnInput && snm_input_waiting()) return;
     const double now = NowMs();
     if (untilMs >= 0 && now >= untilMs) return;

@@ -57,6 +57,9 @@ class BrowserDisplay : public ConsoleOutput, public ConsoleInput {
   void warnBeforeLeaving(bool on) override;
   // Tells the page that a run stopped with this run-time error.
   void runStopped(int code, const std::string& message);
+  // What the page's reset control has the game do, at the game's next wait
+  // (the program's resetGameFolder).
+  void setFolderReset(void (*reset)()) { folderReset_ = reset; }
 
  private:
   // Shows the model as the blink phase of the moment has it.
@@ -70,6 +73,8 @@ class BrowserDisplay : public ConsoleOutput, public ConsoleInput {
   // Moves what was typed through the decoder; returns the keys appended.
   int takeInput(std::deque<Key>& queue);
   bool blinkingOnScreen() const;
+  // Runs the folder's reset when the page has asked for it.
+  void resetFolderIfAsked();
   static bool blinkHidden(double nowMs);
 
   TerminalWriter writer_;
@@ -84,6 +89,8 @@ class BrowserDisplay : public ConsoleOutput, public ConsoleInput {
   IntroFrameGrid introGrid_{1000.0 / IntroFramesPerSecond, IntroCatchUpMs};
   bool framesHeld_ = false;     // intro frames behind the clock go undrawn
   uint8_t inputBuffer_[4096] = {};
+  void (*folderReset_)() = nullptr;
+  bool resetting_ = false;      // the reset's own waits do not start it again
 };
 
 }  // namespace snm

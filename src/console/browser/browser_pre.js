@@ -131,7 +131,7 @@ Module.snmStorage = {
   db: null,          // the open connection, null once another asked it closed
   locks: false,      // the Web Locks API is there
   stored: {},        // name: true, for each file the storage holds as the folder has it
-  memoryOnly: {},    // name: true, for each file the storage refused
+  memoryOnly: {},    // name: when (Date.now()) the storage refused the file's last write
   held: {},          // lock name: the function that releases it
 };
 
@@ -232,22 +232,25 @@ Module.snmTransaction = function (mode, work) {
   return attempt(true);
 };
 
-// Resolves to {name: contents} of every file the storage holds.
+// Resolves to {files: {name: contents}, times: {name: when it was stored,
+// in ms}} of every file the storage holds.
 Module.snmReadStored = function () {
   var keys = null, values = null;
   return Module.snmTransaction('readonly', function (store) {
     store.getAllKeys().onsuccess = function (event) { keys = event.target.result; };
     store.getAll().onsuccess = function (event) { values = event.target.result; };
   }).then(function () {
-    var files = {};
+    var files = {}, times = {};
     var prefix = Module.snmFolder + '/';
     for (var i = 0; keys && i < keys.length; i++) {
       var key = String(keys[i]), value = values[i];
       if (key.indexOf(prefix) !== 0 || key.indexOf('/', prefix.length) >= 0) continue;
       if (!value || !value.contents || !FS.isFile(value.mode)) continue;
-      files[key.substring(prefix.length)] = new Uint8Array(value.contents);
+      var name = key.substring(prefix.length);
+      files[name] = new Uint8Array(value.contents);
+      times[name] = value.timestamp instanceof Date ? value.timestamp.getTime() : 0;
     }
-    return files;
+    return { files: files, times: times };
   });
 };
 
@@ -267,12 +270,22 @@ Module.snmFolderFile = function (name) {
 
 // The folder takes the stored files in: a file another tab stored replaces
 // this folder's, one another tab deleted goes. A file the storage refused
-// stays as this tab has it. The bundled question files are left alone.
-Module.snmTakeStored = function (files) {
+// stays as this tab has it, until another tab stores it after that refusal:
+// then the stored file is the newer and is taken in (so that the next
+// write adds to it rather than putting this tab's older copy over it), and
+// the page is told that what this tab wrote to it was not kept. The
+// bundled question files are left alone.
+Module.snmTakeStored = function (stored) {
   var st = Module.snmStorage;
   var bundled = Module.snmBundledNames();
+  var files = stored.files;
   Object.keys(files).forEach(function (name) {
-    if (bundled[name] || st.memoryOnly[name]) return;
+    if (bundled[name]) return;
+    if (st.memoryOnly[name]) {
+      if (!(stored.times[name] > st.memoryOnly[name])) return;
+      delete st.memoryOnly[name];
+      Module.snmStorageNotice('not-kept', name);
+    }
     if (!Module.snmSameBytes(Module.snmFolderFile(name), files[name]))
       FS.writeFile(Module.snmPath(name), files[name]);
     st.stored[name] = true;
@@ -287,12 +300,36 @@ Module.snmTakeStored = function (files) {
   });
 };
 
+// A rename over an existing file (every whole-file write of the game ends
+// with one) leaves, in this emscripten (3.1.6), the replaced file's node in
+// the file system's name table behind the renamed one: the name still finds
+// the new file, but once it is deleted the replaced one is found again, an
+// older hall of fame come back. FS.rename is wrapped so that the replaced
+// node leaves the name table as the rename succeeds; the rename itself stays
+// one step, so the name always finds either the whole old file or the whole
+// new one (deleting the target first would leave a moment with none).
+Module.snmMendRename = function () {
+  var rename = FS.rename;
+  FS.rename = function (oldPath, newPath) {
+    var source = null, target = null;
+    try {
+      source = FS.lookupNode(FS.lookupPath(oldPath, { parent: true }).node, PATH.basename(oldPath));
+      target = FS.lookupNode(FS.lookupPath(newPath, { parent: true }).node, PATH.basename(newPath));
+    } catch (e) {
+    }
+    var result = rename.apply(this, arguments);
+    if (target && target !== source) FS.hashRemoveNode(target);
+    return result;
+  };
+};
+
 // Before main: the storage is opened for real, since a browser that blocks
 // site data still offers the API (and reports gigabytes of quota), and its
 // files are put into the folder.
 Module.preRun = Module.preRun || [];
 Module.preRun.push(function () {
   var st = Module.snmStorage;
+  Module.snmMendRename();
   FS.mkdir(Module.snmFolder);
   st.locks = !!(typeof navigator !== 'undefined' && navigator.locks && navigator.locks.request);
   addRunDependency('snm-folder');
@@ -302,9 +339,9 @@ Module.preRun.push(function () {
     removeRunDependency('snm-folder');
   };
   try {
-    Module.snmReadStored().then(function (files) {
+    Module.snmReadStored().then(function (stored) {
       st.mode = 'kept';
-      Module.snmTakeStored(files);
+      Module.snmTakeStored(stored);
       if (!st.locks) Module.snmStorageNotice('no-locks');
       removeRunDependency('snm-folder');
     }, memoryOnly);
@@ -323,6 +360,7 @@ Module.snmStoreFile = function (name, deleted) {
   if (deleted) {
     return Module.snmTransaction('readwrite', function (store) { store.delete(path); }).then(function () {
       delete st.stored[name];
+      if (st.memoryOnly[name]) Module.snmStorageNotice('stored', name);
       delete st.memoryOnly[name];
       return 0;
     }, function () {
@@ -341,10 +379,11 @@ Module.snmStoreFile = function (name, deleted) {
   var value = { timestamp: new Date(), mode: mode, contents: contents };
   return Module.snmTransaction('readwrite', function (store) { store.put(value, path); }).then(function () {
     st.stored[name] = true;
+    if (st.memoryOnly[name]) Module.snmStorageNotice('stored', name);
     delete st.memoryOnly[name];
     return 0;
   }, function (error) {
-    st.memoryOnly[name] = true;
+    st.memoryOnly[name] = Date.now();
     Module.snmStorageNotice('write-refused', name + ' (' + ((error && (error.name || error.message)) || error) + ')');
     return 1;
   });
@@ -392,36 +431,25 @@ Module.snmUnlock = function (name) {
   if (release) release();
 };
 
-// The page's reset control (web/storage.js): the game folder's entries all
-// deleted from storage, under the folder's lock, and this tab's folder
-// emptied but for the question files. Resolves to true when storage was
-// cleared (or there was none to clear).
+// The page's reset control (web/storage.js): the game itself resets its
+// folder, at its next wait for a key or for time, and only while this tab
+// holds no lock (resetGameFolder, under the folder's lock: a blank hall of
+// fame, the question list, no saved games), so that a run going on here or
+// in another tab loses nothing. Resolves to true once it is done.
+Module.snmResetRequests = [];
 Module.snmResetFolder = function () {
-  var st = Module.snmStorage;
-  var emptyFolder = function () {
-    var bundled = Module.snmBundledNames();
-    FS.readdir(Module.snmFolder).forEach(function (name) {
-      if (name === '.' || name === '..' || bundled[name]) return;
-      try {
-        if (FS.isFile(FS.stat(Module.snmPath(name)).mode)) FS.unlink(Module.snmPath(name));
-      } catch (e) {
-      }
-    });
-    st.stored = {};
-    st.memoryOnly = {};
-  };
-  if (st.mode !== 'kept') {
-    emptyFolder();
-    return Promise.resolve(true);
-  }
-  var clear = function () {
-    return Module.snmTransaction('readwrite', function (store) { store.clear(); }).then(function () {
-      emptyFolder();
-      return true;
-    }, function () { return false; });
-  };
-  if (!st.locks) return clear();
-  return navigator.locks.request(Module.snmFolder, clear);
+  return new Promise(function (resolve) {
+    Module.snmResetRequests.push(resolve);
+    if (Module.snmWaker) Module.snmWaker();
+  });
+};
+Module.snmResetWanted = function () {
+  return Module.snmResetRequests.length > 0 && Object.keys(Module.snmStorage.held).length === 0;
+};
+Module.snmResetDone = function (done) {
+  var waiting = Module.snmResetRequests;
+  Module.snmResetRequests = [];
+  waiting.forEach(function (resolve) { resolve(done); });
 };
 
 // While a test runs, the page asks before it is left (web/storage.js).
