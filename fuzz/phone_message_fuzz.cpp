@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto message = ReadPhoneMessage(text, reason);
   if (message) {
     if (message->kind == PhoneMessage::Claim) {
-      FUZZ_CHECK(message->player >= 1 && message->player <= RoomSeats, "a player out of range");
+      FUZZ_CHECK(message->player >= 1 && message->player <= MaxPlayers, "a player out of range");
       FUZZ_CHECK(message->key.size() <= MaxSeatKeyLength, "a key too long");
       for (char c : message->key)
         FUZZ_CHECK((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   PhoneView view;
-  view.stage = PhoneStage::Question;
-  view.players = RoomSeats;
+  view.stage = TestStage::Question;
+  view.players = MaxPlayers;
   view.you = 1;
   view.key = "k";
   view.questionNumber = 1;

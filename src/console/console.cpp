@@ -34,24 +34,29 @@ void Put(Console& console, uint8_t ch) {
   PutChar(console.screen, ch);
 }
 
-// Waits until at least one key is queued, showing the screen first.
-void WaitForKey(Console& console) {
-  CheckBreak(console.keyboard);
-  while (console.keyboard.queue.empty()) {
-    PresentScreen(console);
-    if (console.input) console.input->pollKeys(-1, console.keyboard.queue);
-    CheckBreak(console.keyboard);
-  }
+// The one wait for a key (WaitForKey in console.h).
+bool WaitForKey(Console& console, int ms) {
+  Keyboard& keyboard = console.keyboard;
+  CheckBreak(keyboard);
+  if (KeyReady(keyboard)) return true;
+  if (ms != 0) PresentScreen(console);
+  if (console.input) console.input->pollKeys(ms, keyboard.queue);
+  CheckBreak(keyboard);
+  return KeyReady(keyboard);
 }
 
 // The next key whole: an extended key's 0 and scan code together.
 Key NextWholeKey(Console& console) {
-  if (!console.keyboard.scanPending) WaitForKey(console);
+  if (!console.keyboard.scanPending)
+    while (!WaitForKey(console, -1)) {
+    }
   return TakeWholeKey(console.keyboard);
 }
 
 uint8_t ReadKey(Console& console) {
-  if (!console.keyboard.scanPending) WaitForKey(console);
+  if (!console.keyboard.scanPending)
+    while (!WaitForKey(console, -1)) {
+    }
   return TakeKeyByte(console.keyboard);
 }
 
@@ -68,16 +73,8 @@ std::string ReadLine(Console& console, int maxLength) {
 // Takes one whole waiting key without waiting and discards it; false when
 // none is waiting.
 bool TakeWaitingKey(Console& console) {
-  Keyboard& keyboard = console.keyboard;
-  CheckBreak(keyboard);
-  if (keyboard.scanPending) {
-    DropWholeKey(keyboard);
-    return true;
-  }
-  if (keyboard.queue.empty() && console.input) console.input->pollKeys(0, keyboard.queue);
-  CheckBreak(keyboard);
-  if (!KeyReady(keyboard)) return false;
-  DropWholeKey(keyboard);
+  if (!WaitForKey(console, 0)) return false;
+  DropWholeKey(console.keyboard);
   return true;
 }
 
@@ -123,11 +120,7 @@ void UseConsole(Console* console) { g_console.store(console); }
 
 void InstallOutput(ConsoleOutput* output) { Current().output = output; }
 
-void InstallInput(ConsoleInput* input) {
-  Console& console = Current();
-  console.input = input;
-  if (console.phones) UsePhoneRoom(console.phones);  // the wake goes to the new input
-}
+void InstallInput(ConsoleInput* input) { Current().input = input; }
 
 Date ConsoleInput::today() {
   const time_t now = time(nullptr);
@@ -236,6 +229,8 @@ uint8_t ReadKey() { return ReadKey(Current()); }
 
 std::string ReadLine(int maxLength) { return ReadLine(Current(), maxLength); }
 
+bool WaitForKey(int ms) { return WaitForKey(Current(), ms); }
+
 // --- Cursor -----------------------------------------------------------------
 
 void HideCursor() {
@@ -313,107 +308,6 @@ void PresentFrame() {
   Console& console = Current();
   PresentScreen(console);
   if (console.input) console.input->frameDone();
-}
-
-}  // namespace snm
-
-namespace snm {
-
-// --- Players' phones --------------------------------------------------------
-
-void UsePhoneRoom(PhoneRoom* room) {
-  Console& console = Current();
-  if (console.phones) console.phones->setWakeGame(nullptr);
-  console.phones = room;
-  if (room) {
-    ConsoleInput* input = console.input;
-    room->setWakeGame([input] {
-      if (input) input->wake();
-    });
-  }
-}
-
-bool PhonesInUse() { return Current().phones != nullptr; }
-
-std::string PhoneAddress() {
-  Console& console = Current();
-  return console.phones ? console.phones->address() : std::string();
-}
-
-PhoneCode PhoneCodeModules() {
-  Console& console = Current();
-  return console.phones ? console.phones->code() : PhoneCode{};
-}
-
-PhoneSeat PhoneSeatOf(int player) {
-  Console& console = Current();
-  return console.phones ? console.phones->seat(player) : PhoneSeat::Free;
-}
-
-void OpenPhoneRoom(int players) {
-  Console& console = Current();
-  if (console.phones) console.phones->open(players);
-}
-
-namespace {
-
-std::string Utf8Of(const std::string& cp437) {
-  std::string text;
-  for (char c : cp437) {
-    const uint8_t byte = static_cast<uint8_t>(c);
-    // Control bytes would be glyphs on the PC screen; on a phone a blank
-    // does, and nothing a phone shows can act as a control.
-    if (byte < 32 || byte == 127)
-      text.push_back(' ');
-    else
-      text.append(Cp437Utf8(byte));
-  }
-  return text;
-}
-
-}  // namespace
-
-void ShowQuestionOnPhones(int number, const std::string& text, const std::string& section) {
-  Console& console = Current();
-  if (console.phones) console.phones->showQuestion(number, Utf8Of(text), Utf8Of(section));
-}
-
-void EndTestOnPhones(PhoneStage stage) {
-  Console& console = Current();
-  if (console.phones) console.phones->endTest(stage);
-}
-
-bool WaitForKeyOrPhones() {
-  Console& console = Current();
-  const uint64_t seen = console.phones ? console.phones->version() : 0;
-  for (;;) {
-    CheckBreak(console.keyboard);
-    if (KeyReady(console.keyboard)) return true;
-    if (console.phones && console.phones->version() != seen) return false;
-    PresentScreen(console);
-    if (console.input) console.input->pollKeys(-1, console.keyboard.queue);
-  }
-}
-
-TurnInput ReadKeyOrPhoneAnswer(int player) {
-  Console& console = Current();
-  if (!console.phones) return TurnInput{false, ReadKey(console), false};
-  for (;;) {
-    CheckBreak(console.keyboard);
-    // Keys typed and not yet read come before the phone's answer.
-    if (!KeyReady(console.keyboard) && console.input) console.input->pollKeys(0, console.keyboard.queue);
-    if (KeyReady(console.keyboard))
-      return TurnInput{false, ReadKey(console), false};
-    if (const std::optional<bool> yes = console.phones->takeAnswer(player))
-      return TurnInput{true, 0, *yes};
-    PresentScreen(console);
-    if (console.input) console.input->pollKeys(-1, console.keyboard.queue);
-  }
-}
-
-void NotePhoneAnswered(int player) {
-  Console& console = Current();
-  if (console.phones) console.phones->noteAnswered(player);
 }
 
 }  // namespace snm

@@ -22,7 +22,6 @@
 #include "cp437.h"
 #include "keyboard.h"
 #include "number_format.h"
-#include "phone_room.h"
 #include "program_exit.h"
 #include "screen_model.h"
 
@@ -58,7 +57,7 @@ class ConsoleInput {
   // ends the wait early, without keys.
   virtual bool pollKeys(int timeoutMs, std::deque<Key>& queue) = 0;
   // Ends a pollKeys that waits now, or the next one if none does. Safe from
-  // any thread (the phone server's wakes the game this way).
+  // any thread: another thread (the phone server's) wakes the game this way.
   virtual void wake() {}
   virtual void delay(int ms) = 0;
   // Called after each intro frame has been presented: a terminal paces the
@@ -86,7 +85,6 @@ struct Console {
   ConsoleInput* input = nullptr;    // none: no key arrives, no wait takes time
   uint16_t savedCursorShape = VisibleCursorShape;  // what HideCursor saved
   uint32_t randomState = RandomSeed;
-  PhoneRoom* phones = nullptr;  // none: the game was started without phones
 };
 
 // Makes the console the one that the operations act on; nullptr for none
@@ -124,6 +122,11 @@ void NewLine();
 // --- Keyboard ---------------------------------------------------------------
 uint8_t ReadKey();
 std::string ReadLine(int maxLength);
+// Waits up to ms (-1: as long as it takes; 0: not at all, only taking in
+// what has arrived) for a key, showing the screen first when it waits; a
+// wake of the input ends the wait early. True when a key is waiting to be
+// read; it stays waiting.
+bool WaitForKey(int ms);
 
 // --- Waiting for something other than a key ----------------------------------
 // Shows the screen and waits up to ms for keys without reading any: those
@@ -167,37 +170,6 @@ bool BreakHandlerInstalled();
 // Set from a signal handler: an interrupt arrived from outside. Both are
 // safe in a signal handler, also while no console is in use.
 void NoteInterruptSignal();
-
-// --- Players' phones ---------------------------------------------------------
-// Only when the program was started with phones; without, none is in use,
-// the operations below do nothing and the key reads are plain ReadKey.
-
-// Puts the room (or none) in the console in use and lets it wake the wait.
-void UsePhoneRoom(PhoneRoom* room);
-bool PhonesInUse();
-// The room's address (http://ADDRESS:PORT/SECRET/) and its QR code.
-std::string PhoneAddress();
-PhoneCode PhoneCodeModules();
-PhoneSeat PhoneSeatOf(int player);
-// A test's seats 1..players are open to phones; claims above are released.
-void OpenPhoneRoom(int players);
-// The question on screen, its text and section title as code page 437
-// bytes (the phones get them as UTF-8).
-void ShowQuestionOnPhones(int number, const std::string& text, const std::string& section);
-void EndTestOnPhones(PhoneStage stage);
-// Waits until a key is waiting (true; it is not taken) or a phone has
-// changed the room (false).
-bool WaitForKeyOrPhones();
-// A player's turn: the next key typed, or the answer the player's phone
-// holds for the question on screen. Keys already typed come first.
-struct TurnInput {
-  bool fromPhone = false;
-  uint8_t key = 0;  // the key read, when not from the phone
-  bool yes = false;  // the phone's answer
-};
-TurnInput ReadKeyOrPhoneAnswer(int player);
-// The player's answer was taken: the player's phone shows it is in.
-void NotePhoneAnswered(int player);
 
 // --- Intro support ----------------------------------------------------------
 // TextVideoMode (3): 80 x 25 colour text, cleared to blanks with attribute

@@ -25,17 +25,17 @@ bool SmallInteger(const json& value, int low, int high, int& out) {
   return true;
 }
 
-const char* StageName(PhoneStage stage) {
+const char* StageName(TestStage stage) {
   switch (stage) {
-    case PhoneStage::Joining:
+    case TestStage::Joining:
       return "joining";
-    case PhoneStage::Question:
+    case TestStage::Question:
       return "question";
-    case PhoneStage::Finished:
+    case TestStage::Finished:
       return "finished";
-    case PhoneStage::Aborted:
+    case TestStage::Aborted:
       return "aborted";
-    case PhoneStage::Saved:
+    case TestStage::Saved:
       return "saved";
   }
   return "joining";
@@ -57,7 +57,7 @@ std::optional<PhoneMessage> ReadPhoneMessage(std::string_view text, std::string&
         return std::nullopt;
       }
     m.kind = PhoneMessage::Claim;
-    if (!SmallInteger(message["claim"], 1, RoomSeats, m.player)) {
+    if (!SmallInteger(message["claim"], 1, MaxPlayers, m.player)) {
       reason = "no such player";
       return std::nullopt;
     }
@@ -108,7 +108,7 @@ std::string PhoneViewJson(const PhoneView& view, const std::string* address, con
   out["players"] = players;
   out["you"] = view.you;
   if (view.you != 0) out["key"] = view.key;
-  if (view.stage == PhoneStage::Question) {
+  if (view.stage == TestStage::Question) {
     out["question"] = {{"number", view.questionNumber},
                        {"text", view.questionText},
                        {"section", view.sectionTitle}};

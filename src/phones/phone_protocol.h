@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "phone_room.h"
+#include "players_room.h"
 
 namespace snm {
 
@@ -16,7 +16,7 @@ constexpr size_t MaxSeatKeyLength = 32;
 
 struct PhoneMessage {
   enum Kind { Claim, Answer } kind = Claim;
-  int player = 0;    // Claim: 1..RoomSeats
+  int player = 0;    // Claim: 1..MaxPlayers
   std::string key;   // Claim: the seat's key when coming back, else empty
   int question = 0;  // Answer: the question's number
   bool yes = false;  // Answer

@@ -42,10 +42,10 @@ constexpr size_t MaxMessageBytes = 256;
 // Open connections in all. When full, the oldest connection that has not
 // shown the secret yet is dropped for a new one.
 constexpr int MaxConnections = 48;
-// WebSockets that hold no seat. Beyond them, up to RoomSeats more are let
+// WebSockets that hold no seat. Beyond them, up to MaxPlayers more are let
 // in on the condition that their first message claims a seat (a phone
 // coming back with its key, or a new one taking a free player): so the
-// claimed players' phones always get back in, and seated sockets (RoomSeats
+// claimed players' phones always get back in, and seated sockets (MaxPlayers
 // at most) and these together leave room for new connections.
 constexpr int MaxUnseatedSockets = 16;
 // Messages per second per connection, with a burst of this many.
@@ -90,7 +90,7 @@ struct PhoneServer::Impl {
   std::string secretPath;
   std::string origin;
   std::string address;
-  std::optional<PhoneRoom> room;
+  std::optional<PlayersRoom> room;
   std::thread thread;
   std::atomic<bool> tellQueued{false};
   bool stopping = false;
@@ -154,7 +154,7 @@ class SocketSession : public std::enable_shared_from_this<SocketSession> {
     if (ec) return;
     if (server_.unseatedSockets() >= MaxUnseatedSockets) {
       // The oldest on probation makes room: it had its chance to claim.
-      if (server_.onProbation() >= RoomSeats) server_.dropOldestOnProbation();
+      if (server_.onProbation() >= MaxPlayers) server_.dropOldestOnProbation();
       probation_ = true;
     }
     server_.sockets[id_] = weak_from_this();
@@ -450,6 +450,6 @@ PhoneServer::~PhoneServer() {
   impl_->stopping = true;
 }
 
-PhoneRoom& PhoneServer::room() { return *impl_->room; }
+PlayersRoom& PhoneServer::room() { return *impl_->room; }
 
 }  // namespace snm

@@ -1,13 +1,14 @@
 // The phone server: serves the keypad page and its WebSocket on its own
-// thread, and fills the room the console holds. Built only with Boost,
-// nlohmann-json and libqrencode (SNM_PHONES).
+// thread, and fills the players' room (players_room.h), its one link to
+// the game. Built only with Boost, nlohmann-json and libqrencode
+// (SNM_PHONES).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "phone_room.h"
+#include "players_room.h"
 
 namespace snm {
 
@@ -20,7 +21,7 @@ class PhoneServer {
   PhoneServer(const PhoneServer&) = delete;
   PhoneServer& operator=(const PhoneServer&) = delete;
 
-  PhoneRoom& room();
+  PlayersRoom& room();
 
   struct Impl;
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "phone_room.h"
+#include "players_room.h"
 
 namespace snm {
 

@@ -16,6 +16,7 @@
 #ifdef SNM_PHONES
 #include "phone_server.h"
 #include "phone_setup.h"
+#include "players.h"
 #endif
 
 #ifndef SNM_VERSION
@@ -153,7 +154,7 @@ int main(int argc, char** argv) {
       InstallOutput(&terminal);
       InstallInput(&terminal);
 #ifdef SNM_PHONES
-      if (server) UsePhoneRoom(&server->room());
+      if (server) usePlayersRoom(&server->room(), &terminal);
 #endif
       code = runSession(firstArgument, message, firstMenu);
     } catch (const ProgramExit& e) {
@@ -166,7 +167,7 @@ int main(int argc, char** argv) {
     }
 #ifdef SNM_PHONES
     // The server's thread stops before the input it wakes goes.
-    UsePhoneRoom(nullptr);
+    usePlayersRoom(nullptr, nullptr);
     server.reset();
 #endif
     InstallOutput(nullptr);

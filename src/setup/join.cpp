@@ -5,6 +5,7 @@
 
 #include "colors.h"
 #include "console.h"
+#include "players.h"
 #include "setup.h"
 
 namespace snm {
@@ -56,14 +57,14 @@ void drawSeats(int column, int16_t playerCount) {
     SetTextColor(p + 1);
     WriteText("Player ");
     WriteNumber(p);
-    switch (PhoneSeatOf(p)) {
-      case PhoneSeat::Joined:
+    switch (answersBy(p)) {
+      case AnswersBy::Phone:
         WriteText(": phone joined   ");
         break;
-      case PhoneSeat::Away:
+      case AnswersBy::PhoneAway:
         WriteText(": phone away     ");
         break;
-      case PhoneSeat::Free:
+      case AnswersBy::Keys:
         WriteText(": keys           ");
         break;
     }
@@ -73,9 +74,9 @@ void drawSeats(int column, int16_t playerCount) {
 }  // namespace
 
 void showJoinScreen(int16_t playerCount, bool hideAnswers) {
-  if (!PhonesInUse()) return;
-  OpenPhoneRoom(playerCount);
-  const PhoneCode code = PhoneCodeModules();
+  if (!phonesInUse()) return;
+  openSeats(playerCount);
+  const PhoneCode code = phoneCode();
   const int column = textColumn(code);
 
   ClearScreen();
@@ -84,7 +85,7 @@ void showJoinScreen(int16_t playerCount, bool hideAnswers) {
   WriteText(" Answer on your own phone: scan the code, or open this address:");
   GotoXY(1, AddressRow);
   SetTextColor(Yellow);
-  WriteText(" " + PhoneAddress());
+  WriteText(" " + phoneAddress());
   drawCode(code);
 
   SetTextColor(White);
@@ -113,7 +114,7 @@ void showJoinScreen(int16_t playerCount, bool hideAnswers) {
   WriteText("Any key starts the test.");
 
   drawSeats(column, playerCount);
-  while (!WaitForKeyOrPhones()) drawSeats(column, playerCount);
+  while (!waitForKeyOrPhones()) drawSeats(column, playerCount);
   // The key that starts the test is taken whole.
   if (ReadKey() == 0) ReadKey();
   ShowCursor();

@@ -1,10 +1,10 @@
-// Taking one answer from every player at the shared keyboard.
+// Taking one answer from every player in turn, at the keys or on a phone.
 #include <algorithm>
 #include <string>
 
 #include "colors.h"
 #include "console.h"
-#include "keys.h"
+#include "players.h"
 #include "savegame.h"
 #include "test_catalogue.h"
 #include "testrun.h"
@@ -41,28 +41,14 @@ void collectAnswers(RunState& rs) {
     SetTextColor(playerColor(p));
 
     // Only player 1 may save, so a save never holds half-answered questions.
-    // Keys typed come before the answer a phone holds, so a save typed at
-    // player 1's turn is not lost to player 1's phone answering first.
-    const bool maySave = p == 1 && isSavableTest(rs.testSize);
-    uint8_t key;
-    for (;;) {
-      const TurnInput input = ReadKeyOrPhoneAnswer(p);
-      if (input.fromPhone) {
-        // The phone's answer counts as the player's own key.
-        key = input.yes ? rs.yesKeys[p] : rs.noKeys[p];
-        break;
-      }
-      key = UpperCase(input.key);
-      if (key == rs.yesKeys[p] || key == rs.noKeys[p] || key == KeyEscape) break;
-      if (maySave && key == rs.saveKey) break;
-    }
-    if (key == rs.yesKeys[p] || key == rs.noKeys[p]) NotePhoneAnswered(p);
+    const TurnKeys keys{rs.yesKeys[p], rs.noKeys[p], p == 1 && isSavableTest(rs.testSize), rs.saveKey};
+    const Answer answer = takeTurn(p, keys);
 
-    if (key == rs.yesKeys[p]) {
+    if (answer == Answer::Yes) {
       // readQuestion keeps the section within 1..MaxSections.
       if (section >= 1 && section <= MaxSections) ++rs.yesCounts[p][section];
       echoAnswer(rs.hideAnswers, 'Y');
-    } else if (maySave && key == rs.saveKey) {
+    } else if (answer == Answer::Save) {
       if (!saveGame(rs)) {
         SetTextColor(LightRed);
         if (WhereX() > 1) NewLine();
@@ -74,7 +60,7 @@ void collectAnswers(RunState& rs) {
       rs.questionNo = SavedMark;
       echoAnswer(rs.hideAnswers, 'S');
       break;
-    } else if (key == rs.noKeys[p]) {
+    } else if (answer == Answer::No) {
       // NO answers are not counted: they are the test size less the YES total.
       echoAnswer(rs.hideAnswers, 'N');
     } else {
@@ -95,13 +81,13 @@ void askQuestions(RunState& rs) {
     // The wrapping takes the text apart: the phones get it whole.
     const std::string text = rs.currentLine;
     showQuestion(rs);
-    ShowQuestionOnPhones(rs.questionNo, text, rs.sectionTitles[rs.sectionCount]);
+    showQuestionOnPhones(rs.questionNo, text, rs.sectionTitles[rs.sectionCount]);
     ++rs.sectionSizes[rs.sectionCount];
     collectAnswers(rs);
   } while (!questionFileAtEnd(rs) && rs.questionNo < AbortedMark);
-  EndTestOnPhones(rs.questionNo == SavedMark     ? PhoneStage::Saved
-                  : rs.questionNo == AbortedMark ? PhoneStage::Aborted
-                                                 : PhoneStage::Finished);
+  endTestOnPhones(rs.questionNo == SavedMark     ? TestStage::Saved
+                  : rs.questionNo == AbortedMark ? TestStage::Aborted
+                                                 : TestStage::Finished);
 }
 
 }  // namespace snm

@@ -77,7 +77,7 @@ TEST(PhoneProtocol, EverythingElseIsRefusedWithAReason) {
 
 TEST(PhoneProtocol, APhoneSeesTheRoomAsItStands) {
   PhoneView v;
-  v.stage = PhoneStage::Question;
+  v.stage = TestStage::Question;
   v.players = 2;
   v.claimed[1] = true;
   v.you = 1;
@@ -102,7 +102,7 @@ TEST(PhoneProtocol, APhoneSeesTheRoomAsItStands) {
   EXPECT_EQ(json["code"], nlohmann::json::array({"10", "01"}));
   EXPECT_EQ(json["address"], address);
 
-  v.stage = PhoneStage::Saved;
+  v.stage = TestStage::Saved;
   v.you = 0;
   const auto later = nlohmann::json::parse(PhoneViewJson(v, nullptr, nullptr));
   EXPECT_EQ(later["stage"], "saved");

@@ -8,7 +8,7 @@
 #include "colors.h"
 #include "console.h"
 #include "memory_console.h"
-#include "phone_room.h"
+#include "players.h"
 #include "runstate.h"
 #include "test_support.h"
 #include "testrun.h"
@@ -26,10 +26,10 @@ constexpr uint64_t PhoneOf[] = {0, 101, 102, 103};
 class PhoneAnswers : public ::testing::Test {
  protected:
   void SetUp() override {
-    UsePhoneRoom(&room);
+    usePlayersRoom(&room, &display);
     fresh(3, false);
   }
-  void TearDown() override { UsePhoneRoom(nullptr); }
+  void TearDown() override { usePlayersRoom(nullptr, nullptr); }
 
   // Question 7 on the screen and on the phones; players 1..players seated
   // on phones 1..players.
@@ -52,12 +52,12 @@ class PhoneAnswers : public ::testing::Test {
     for (int p = 1; p <= players; ++p)
       ASSERT_EQ(room.claim(PhoneOf[p], p, "", "key" + std::to_string(p), nullptr), ClaimResult::Claimed);
     WriteText("7. Question? ");
-    ShowQuestionOnPhones(Question, "Question?", "Section");
+    showQuestionOnPhones(Question, "Question?", "Section");
   }
 
   int16_t yes(int player) const { return rs.yesCounts[player][Section]; }
 
-  PhoneRoom room{"http://127.0.0.1:1/s/", PhoneCode{}};
+  PlayersRoom room{"http://127.0.0.1:1/s/", PhoneCode{}};
   RunState rs;
   MemoryDisplay display;
   ScopedTempDir folder;
@@ -129,7 +129,7 @@ TEST_F(PhoneAnswers, AnswersThatDoNotCountAreIgnored) {
 TEST_F(PhoneAnswers, HeldAnswersOfAQuestionGoWithIt) {
   fresh(1, false);
   ASSERT_TRUE(room.answer(PhoneOf[1], Question, true));
-  ShowQuestionOnPhones(Question + 1, "Next?", "Section");
+  showQuestionOnPhones(Question + 1, "Next?", "Section");
   rs.questionNo = Question + 1;
   display.type("n");
   collectAnswers(rs);
@@ -166,7 +166,7 @@ TEST_F(PhoneAnswers, AKeyAnswerShowsAsAnsweredOnThePlayersPhone) {
 }
 
 TEST_F(PhoneAnswers, TheQuestionReachesThePhonesAsUtf8) {
-  ShowQuestionOnPhones(8, "Caf\x82 \x9b\x01?", "Na\x8bve");
+  showQuestionOnPhones(8, "Caf\x82 \x9b\x01?", "Na\x8bve");
   const PhoneView v = room.view(PhoneOf[1]);
   EXPECT_EQ(v.questionNumber, 8);
   EXPECT_EQ(v.questionText, "Caf\xc3\xa9 \xc2\xa2 ?");

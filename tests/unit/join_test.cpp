@@ -7,7 +7,7 @@
 #include "colors.h"
 #include "console.h"
 #include "memory_console.h"
-#include "phone_room.h"
+#include "players.h"
 #include "setup.h"
 
 namespace snm {
@@ -29,8 +29,8 @@ PhoneCode SmallCode() {
 
 class JoinScreen : public ::testing::Test {
  protected:
-  void SetUp() override { UsePhoneRoom(&room); }
-  void TearDown() override { UsePhoneRoom(nullptr); }
+  void SetUp() override { usePlayersRoom(&room, &display); }
+  void TearDown() override { usePlayersRoom(nullptr, nullptr); }
 
   // The module the screen shows at (x, y) of the code with its quiet zone:
   // true for light.
@@ -44,7 +44,7 @@ class JoinScreen : public ::testing::Test {
     return false;
   }
 
-  PhoneRoom room{"http://127.0.0.1:8437/secret/", SmallCode()};
+  PlayersRoom room{"http://127.0.0.1:8437/secret/", SmallCode()};
   MemoryDisplay display;
 };
 
@@ -114,7 +114,7 @@ TEST_F(JoinScreen, AnExtendedKeyStartsTheTestWhole) {
 }
 
 TEST_F(JoinScreen, WithoutPhonesNothingIsShownAndNoKeyIsRead) {
-  UsePhoneRoom(nullptr);
+  usePlayersRoom(nullptr, nullptr);
   display.type("q");
   WriteText("before");
   showJoinScreen(2, false);

@@ -1,4 +1,4 @@
-#include "phone_room.h"
+#include "players_room.h"
 
 #include <utility>
 
@@ -10,22 +10,22 @@ bool Seated(int player, int players) { return player >= 1 && player <= players; 
 
 }  // namespace
 
-PhoneRoom::PhoneRoom(std::string address, PhoneCode code)
+PlayersRoom::PlayersRoom(std::string address, PhoneCode code)
     : address_(std::move(address)), code_(std::move(code)) {}
 
-void PhoneRoom::setWakeGame(std::function<void()> wake) {
+void PlayersRoom::setWakeGame(std::function<void()> wake) {
   std::lock_guard<std::mutex> lock(mutex_);
   wakeGame_ = std::move(wake);
 }
 
-void PhoneRoom::setTellPhones(std::function<void()> tell) {
+void PlayersRoom::setTellPhones(std::function<void()> tell) {
   std::lock_guard<std::mutex> lock(mutex_);
   tellPhones_ = std::move(tell);
 }
 
 // The callbacks run outside the lock: the server's takes it again to build
 // what it sends.
-void PhoneRoom::changedByPhone(std::unique_lock<std::mutex>& lock) {
+void PlayersRoom::changedByPhone(std::unique_lock<std::mutex>& lock) {
   ++version_;
   std::function<void()> wake = wakeGame_;
   std::function<void()> tell = tellPhones_;
@@ -34,61 +34,57 @@ void PhoneRoom::changedByPhone(std::unique_lock<std::mutex>& lock) {
   if (tell) tell();
 }
 
-void PhoneRoom::changedByGame(std::unique_lock<std::mutex>& lock) {
+void PlayersRoom::changedByGame(std::unique_lock<std::mutex>& lock) {
   std::function<void()> tell = tellPhones_;
   lock.unlock();
   if (tell) tell();
 }
 
-void PhoneRoom::open(int players) {
+void PlayersRoom::open(int players) {
   std::unique_lock<std::mutex> lock(mutex_);
-  players_ = players < 0 ? 0 : (players > RoomSeats ? RoomSeats : players);
-  for (int p = 1; p <= RoomSeats; ++p) {
-    seats_[p].held = 0;
+  players_ = players < 0 ? 0 : (players > MaxPlayers ? MaxPlayers : players);
+  for (int p = 1; p <= MaxPlayers; ++p) {
+    seats_[p].held.reset();
     seats_[p].answered = false;
     if (p > players_) seats_[p] = Seat{};
   }
-  stage_ = PhoneStage::Joining;
+  stage_ = TestStage::Joining;
   questionNumber_ = 0;
   questionText_.clear();
   sectionTitle_.clear();
   changedByGame(lock);
 }
 
-void PhoneRoom::showQuestion(int number, std::string text, std::string section) {
+void PlayersRoom::showQuestion(int number, std::string text, std::string section) {
   std::unique_lock<std::mutex> lock(mutex_);
-  stage_ = PhoneStage::Question;
+  stage_ = TestStage::Question;
   questionNumber_ = number;
   questionText_ = std::move(text);
   sectionTitle_ = std::move(section);
   for (Seat& s : seats_) {
-    s.held = 0;
+    s.held.reset();
     s.answered = false;
   }
   changedByGame(lock);
 }
 
-void PhoneRoom::endTest(PhoneStage stage) {
+void PlayersRoom::endTest(TestStage stage) {
   std::unique_lock<std::mutex> lock(mutex_);
   stage_ = stage;
   for (Seat& s : seats_) {
-    s.held = 0;
+    s.held.reset();
     s.answered = false;
   }
   changedByGame(lock);
 }
 
-std::optional<bool> PhoneRoom::takeAnswer(int player) {
+std::optional<Answer> PlayersRoom::takeAnswer(int player) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!Seated(player, players_) || stage_ != PhoneStage::Question) return std::nullopt;
-  Seat& s = seats_[player];
-  if (s.held == 0) return std::nullopt;
-  const bool yes = s.held == 1;
-  s.held = 0;
-  return yes;
+  if (!Seated(player, players_) || stage_ != TestStage::Question) return std::nullopt;
+  return std::exchange(seats_[player].held, std::nullopt);
 }
 
-void PhoneRoom::noteAnswered(int player) {
+void PlayersRoom::noteAnswered(int player) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (!Seated(player, players_)) return;
   Seat& s = seats_[player];
@@ -99,18 +95,18 @@ void PhoneRoom::noteAnswered(int player) {
   }
 }
 
-PhoneSeat PhoneRoom::seat(int player) const {
+AnswersBy PlayersRoom::answersBy(int player) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!Seated(player, players_) || !seats_[player].claimed) return PhoneSeat::Free;
-  return seats_[player].connection != 0 ? PhoneSeat::Joined : PhoneSeat::Away;
+  if (!Seated(player, players_) || !seats_[player].claimed) return AnswersBy::Keys;
+  return seats_[player].connection != 0 ? AnswersBy::Phone : AnswersBy::PhoneAway;
 }
 
-uint64_t PhoneRoom::version() const {
+uint64_t PlayersRoom::version() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return version_;
 }
 
-ClaimResult PhoneRoom::claim(uint64_t connection, int player, const std::string& key,
+ClaimResult PlayersRoom::claim(uint64_t connection, int player, const std::string& key,
                              const std::string& newKey, uint64_t* replaced) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (replaced) *replaced = 0;
@@ -118,7 +114,7 @@ ClaimResult PhoneRoom::claim(uint64_t connection, int player, const std::string&
   Seat& s = seats_[player];
   if (s.claimed && (key.empty() || key != s.key)) return ClaimResult::Taken;
   // One seat per connection: a phone that claims another gives up the first.
-  for (int p = 1; p <= RoomSeats; ++p)
+  for (int p = 1; p <= MaxPlayers; ++p)
     if (p != player && seats_[p].connection == connection) seats_[p] = Seat{};
   if (s.claimed) {
     if (replaced && s.connection != connection) *replaced = s.connection;
@@ -131,14 +127,14 @@ ClaimResult PhoneRoom::claim(uint64_t connection, int player, const std::string&
   return ClaimResult::Claimed;
 }
 
-bool PhoneRoom::answer(uint64_t connection, int question, bool yes) {
+bool PlayersRoom::answer(uint64_t connection, int question, bool yes) {
   std::unique_lock<std::mutex> lock(mutex_);
-  if (stage_ != PhoneStage::Question || question != questionNumber_) return false;
+  if (stage_ != TestStage::Question || question != questionNumber_) return false;
   for (int p = 1; p <= players_; ++p) {
     Seat& s = seats_[p];
     if (s.connection != connection) continue;
     if (s.answered) return false;
-    s.held = yes ? 1 : 2;
+    s.held = yes ? Answer::Yes : Answer::No;
     s.answered = true;
     changedByPhone(lock);
     return true;
@@ -146,7 +142,7 @@ bool PhoneRoom::answer(uint64_t connection, int question, bool yes) {
   return false;
 }
 
-void PhoneRoom::leave(uint64_t connection) {
+void PlayersRoom::leave(uint64_t connection) {
   std::unique_lock<std::mutex> lock(mutex_);
   bool changed = false;
   for (Seat& s : seats_)
@@ -157,7 +153,7 @@ void PhoneRoom::leave(uint64_t connection) {
   if (changed) changedByPhone(lock);
 }
 
-PhoneView PhoneRoom::view(uint64_t connection) const {
+PhoneView PlayersRoom::view(uint64_t connection) const {
   std::lock_guard<std::mutex> lock(mutex_);
   PhoneView v;
   v.stage = stage_;
@@ -170,26 +166,12 @@ PhoneView PhoneRoom::view(uint64_t connection) const {
       v.answered = seats_[p].answered;
     }
   }
-  if (stage_ == PhoneStage::Question) {
+  if (stage_ == TestStage::Question) {
     v.questionNumber = questionNumber_;
     v.questionText = questionText_;
     v.sectionTitle = sectionTitle_;
   }
   return v;
-}
-
-int PhoneRoom::claimedSeats() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  int n = 0;
-  for (int p = 1; p <= RoomSeats; ++p) n += seats_[p].claimed ? 1 : 0;
-  return n;
-}
-
-int PhoneRoom::awaySeats() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  int n = 0;
-  for (int p = 1; p <= RoomSeats; ++p) n += seats_[p].claimed && seats_[p].connection == 0 ? 1 : 0;
-  return n;
 }
 
 }  // namespace snm

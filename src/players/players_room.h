@@ -1,7 +1,8 @@
-// The players' phones as the console holds them: the room that the phone
-// server (phones/) fills from the network on its own thread and that the
-// game reads through the console's operations (console.h, "Phones"). It
-// knows nothing of sockets: the tests fill it as the server does.
+// The players' room: the seats of a test's players, which of them a phone
+// has claimed, and the answers the phones hold for the question on screen.
+// The phone server (phones/) fills it from the network on its own thread;
+// the game reads it through players.h. It knows nothing of sockets: the
+// tests fill it as the server does.
 //
 // What a phone can change here is only "I am player p" (a claim) and
 // "YES/NO to question n" (a held answer); every other field is the game's.
@@ -14,16 +15,21 @@
 #include <string>
 #include <vector>
 
+#include "runstate.h"
+
 namespace snm {
 
-// The seats a room has: one per player the game can have.
-constexpr int RoomSeats = 9;
+// What a player did at the player's turn, from a key or from the phone alike
+// (a phone answers YES or NO only).
+enum class Answer { Yes, No, Save, Escape };
 
-// Where the test stands, as the phones show it.
-enum class PhoneStage { Joining, Question, Finished, Aborted, Saved };
+// Where the test stands, as the players' phones show it.
+enum class TestStage { Joining, Question, Finished, Aborted, Saved };
 
-// What the join screen says of a player's seat.
-enum class PhoneSeat { Free, Joined, Away };
+// How a player answers: at the keys (no phone holds the player's seat), or
+// on a phone, joined or away (its connection gone, the seat kept for its
+// return).
+enum class AnswersBy { Keys, Phone, PhoneAway };
 
 // The room's QR code: size x size modules, row by row, 1 for dark; without
 // the quiet zone, which whoever draws it adds.
@@ -40,9 +46,9 @@ enum class ClaimResult { Claimed, Taken, NoSuchPlayer };
 
 // What a phone is shown: the room as one phone sees it.
 struct PhoneView {
-  PhoneStage stage = PhoneStage::Joining;
-  int players = 0;                 // seats open: 1..players
-  bool claimed[RoomSeats + 1] = {};  // by any phone
+  TestStage stage = TestStage::Joining;
+  int players = 0;                   // seats open: 1..players
+  bool claimed[MaxPlayers + 1] = {};  // by any phone
   int you = 0;                     // the seat this connection holds, 0: none
   std::string key;                 // that seat's key, for a reconnect
   int questionNumber = 0;
@@ -51,17 +57,17 @@ struct PhoneView {
   bool answered = false;           // this seat's answer to the question is in
 };
 
-class PhoneRoom {
+class PlayersRoom {
  public:
-  PhoneRoom(std::string address, PhoneCode code);
-  PhoneRoom(const PhoneRoom&) = delete;
-  PhoneRoom& operator=(const PhoneRoom&) = delete;
+  PlayersRoom(std::string address, PhoneCode code);
+  PlayersRoom(const PlayersRoom&) = delete;
+  PlayersRoom& operator=(const PlayersRoom&) = delete;
 
   const std::string& address() const { return address_; }
   const PhoneCode& code() const { return code_; }
 
-  // Who is told of a change: the game's wait is woken (thread-safe; set by
-  // the console when the room is installed) when a phone changes something,
+  // Who is told of a change: the game's wait is woken (thread-safe; set when
+  // the room is put in use, players.h) when a phone changes something,
   // and the server is told (on its own thread's terms) when the game does.
   void setWakeGame(std::function<void()> wake);
   void setTellPhones(std::function<void()> tell);
@@ -71,13 +77,13 @@ class PhoneRoom {
   void open(int players);
   // The question now on screen: held answers of the one before are dropped.
   void showQuestion(int number, std::string text, std::string section);
-  void endTest(PhoneStage stage);
-  // The answer player's phone holds for the question on screen, taken; none
-  // when it holds none.
-  std::optional<bool> takeAnswer(int player);
+  void endTest(TestStage stage);
+  // The answer player's phone holds for the question on screen (YES or NO),
+  // taken; none when it holds none.
+  std::optional<Answer> takeAnswer(int player);
   // The player's answer was taken (by key or phone): the phone shows it in.
   void noteAnswered(int player);
-  PhoneSeat seat(int player) const;
+  AnswersBy answersBy(int player) const;
   // Grows with every change a phone makes.
   uint64_t version() const;
 
@@ -93,16 +99,14 @@ class PhoneRoom {
   // The connection has gone; its seat stays claimed, away.
   void leave(uint64_t connection);
   PhoneView view(uint64_t connection) const;
-  int claimedSeats() const;
-  int awaySeats() const;
 
  private:
   struct Seat {
     bool claimed = false;
     std::string key;
     uint64_t connection = 0;  // 0: away
-    int held = 0;             // 0 none, 1 YES, 2 NO: for heldQuestion
-    bool answered = false;    // for the question on screen
+    std::optional<Answer> held;  // the phone's answer to the question on screen
+    bool answered = false;       // for the question on screen
   };
   void changedByPhone(std::unique_lock<std::mutex>& lock);
   void changedByGame(std::unique_lock<std::mutex>& lock);
@@ -113,12 +117,12 @@ class PhoneRoom {
   std::function<void()> wakeGame_;
   std::function<void()> tellPhones_;
   uint64_t version_ = 0;
-  PhoneStage stage_ = PhoneStage::Joining;
+  TestStage stage_ = TestStage::Joining;
   int players_ = 0;
   int questionNumber_ = 0;
   std::string questionText_;
   std::string sectionTitle_;
-  Seat seats_[RoomSeats + 1];
+  Seat seats_[MaxPlayers + 1];
 };
 
 }  // namespace snm

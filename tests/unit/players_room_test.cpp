@@ -1,7 +1,7 @@
 // The room's rules: a claimed player is taken by nobody else, a phone that
 // comes back with its seat's key gets its player back, and the seats follow
 // the test's number of players.
-#include "phone_room.h"
+#include "players_room.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ namespace {
 class Room : public ::testing::Test {
  protected:
   void SetUp() override { room.open(3); }
-  PhoneRoom room{"http://127.0.0.1:1/s/", PhoneCode{}};
+  PlayersRoom room{"http://127.0.0.1:1/s/", PhoneCode{}};
 };
 
 TEST_F(Room, ClaimsFollowTheRules) {
@@ -42,12 +42,12 @@ TEST_F(Room, APhoneThatDropsKeepsItsPlayerAndGetsItBackWithItsKey) {
   const std::string key = room.view(1).key;
   EXPECT_EQ(key, "first");
   room.leave(1);
-  EXPECT_EQ(room.seat(1), PhoneSeat::Away);
+  EXPECT_EQ(room.answersBy(1), AnswersBy::PhoneAway);
   EXPECT_EQ(room.claim(2, 1, "", "other", nullptr), ClaimResult::Taken);
   uint64_t replaced = 0;
   EXPECT_EQ(room.claim(3, 1, key, "other", &replaced), ClaimResult::Claimed);
   EXPECT_EQ(replaced, 0u);
-  EXPECT_EQ(room.seat(1), PhoneSeat::Joined);
+  EXPECT_EQ(room.answersBy(1), AnswersBy::Phone);
   EXPECT_EQ(room.view(3).you, 1);
   EXPECT_EQ(room.view(3).key, "first");
   // Coming back while the old connection still seems open moves the seat.
@@ -60,13 +60,13 @@ TEST_F(Room, JoinedPhonesKeepTheirPlayersForTheNextTestWhileThePlayersAreThere) 
   ASSERT_EQ(room.claim(1, 1, "", "a", nullptr), ClaimResult::Claimed);
   ASSERT_EQ(room.claim(3, 3, "", "c", nullptr), ClaimResult::Claimed);
   room.showQuestion(1, "q", "s");
-  room.endTest(PhoneStage::Finished);
+  room.endTest(TestStage::Finished);
   room.open(2);
-  EXPECT_EQ(room.seat(1), PhoneSeat::Joined);
-  EXPECT_EQ(room.seat(3), PhoneSeat::Free);
+  EXPECT_EQ(room.answersBy(1), AnswersBy::Phone);
+  EXPECT_EQ(room.answersBy(3), AnswersBy::Keys);
   EXPECT_EQ(room.view(3).you, 0);
   room.open(3);
-  EXPECT_EQ(room.seat(3), PhoneSeat::Free);
+  EXPECT_EQ(room.answersBy(3), AnswersBy::Keys);
 }
 
 TEST_F(Room, APhoneChangeWakesTheGameAndAGameChangeTellsThePhones) {
@@ -82,7 +82,7 @@ TEST_F(Room, APhoneChangeWakesTheGameAndAGameChangeTellsThePhones) {
   EXPECT_EQ(tells, 2);
   EXPECT_TRUE(room.answer(1, 1, true));
   EXPECT_EQ(wakes, 2);
-  EXPECT_EQ(room.takeAnswer(1), std::optional<bool>(true));
+  EXPECT_EQ(room.takeAnswer(1), std::optional<Answer>(Answer::Yes));
   EXPECT_EQ(room.takeAnswer(1), std::nullopt);
 }
 
@@ -90,10 +90,10 @@ TEST_F(Room, NoAnswerCountsOutsideAQuestion) {
   room.claim(1, 1, "", "a", nullptr);
   EXPECT_FALSE(room.answer(1, 0, true));
   room.showQuestion(5, "q", "s");
-  room.endTest(PhoneStage::Aborted);
+  room.endTest(TestStage::Aborted);
   EXPECT_FALSE(room.answer(1, 5, true));
   EXPECT_EQ(room.takeAnswer(1), std::nullopt);
-  EXPECT_EQ(room.view(1).stage, PhoneStage::Aborted);
+  EXPECT_EQ(room.view(1).stage, TestStage::Aborted);
 }
 
 }  // namespace
