@@ -37,8 +37,8 @@ TEST_PACKAGES := cmake g++ clang ninja-build python3 libgtest-dev libvterm-dev l
 # The phones' tests: the QR code read back from a picture of the terminal's
 # cells, the keypad page in Chromium; the browser tests in Chromium too.
 TEST_PACKAGES += zbar-tools python3-pil fonts-dejavu-core chromium chromium-driver python3-selenium
-# The servers and clients of the network tests: a web server in front of
-# the game, TLS, WebSocket clients in python3 and node.
+# What the network tests run beside the game: nginx and openssl, the
+# WebSocket clients of python3 and node.
 TEST_PACKAGES += nginx openssl python3-websockets node-ws
 # The one list `make deps` installs (and so `make test`).
 DEB_PACKAGES := $(PHONE_PACKAGES) $(WEB_BUILD_PACKAGES) $(TEST_PACKAGES)

@@ -4,7 +4,7 @@ that the page's fire canvas held (the browser test that plays the fire
 keeps it as fire-picture.png among its screenshots), its middle square
 scaled pixel for pixel to every size a browser asks for, into web/icons/.
 
-    /usr/bin/python3 tools/make_icons.py build/web-screenshots/fire-picture.png
+    /usr/bin/python3 tools/make_icons.py build-test/web-screenshots/fire-picture.png
 
 Needs Debian's python3-pil. The icons are committed; run it again only to
 make them anew."""
