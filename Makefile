@@ -47,6 +47,8 @@ DEB_PACKAGES := $(PHONE_PACKAGES) $(WEB_BUILD_PACKAGES) $(TEST_PACKAGES)
 # Debian package that brings the first.
 GAME_TOOLS := cmake:cmake c++,g++,clang++:g++
 DEB_TOOLS := $(GAME_TOOLS) dpkg-shlibdeps:dpkg-dev file:file
+# The fuzzers' compiler (its libFuzzer the fuzz build's configure checks).
+FUZZ_TOOLS := $(GAME_TOOLS) clang++:clang
 JOBS ?= $(shell nproc)
 # CMake's own makes (when there is no Ninja) need not say where they are.
 MAKEFLAGS += --no-print-directory
@@ -211,6 +213,7 @@ SANITIZER_LOGS = $(abspath $(ASAN_BUILD))/sanitizer
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:log_path=$(SANITIZER_LOGS)/asan \
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:log_path=$(SANITIZER_LOGS)/ubsan
 test-asan:
+	@$(call missing_tools,$(GAME_TOOLS)); $(call install_missing,The sanitizer build's tools)
 	cmake -S . -B $(ASAN_BUILD) $(call generator,$(ASAN_BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DSNM_SANITIZE=address,undefined $(TEST_PARTS) >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
@@ -222,6 +225,7 @@ test-asan:
 # The libFuzzer programs (clang; the target fuzzers builds every one the
 # build lists in fuzz/targets.txt, which fuzz/run_fuzzers.sh runs).
 fuzz-build:
+	@$(call missing_tools,$(FUZZ_TOOLS)); $(call install_missing,The fuzzers)
 	cmake -S . -B $(FUZZ_BUILD) $(call generator,$(FUZZ_BUILD)) -DCMAKE_CXX_COMPILER=clang++ \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSNM_SANITIZE=address,undefined -DSNM_FUZZ=ON $(TEST_PARTS) >/dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
