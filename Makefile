@@ -169,7 +169,7 @@ install: game-tools
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
 
 uninstall:
-	@[ -f $(BUILD)/uninstall.cmake ] || cmake -S . -B $(BUILD) $(call generator,$(BUILD)) >/dev/null
+	@[ -f $(BUILD)/uninstall.cmake ] || cmake -S . -B $(BUILD) $(call generator,$(BUILD)) $(GAME_CONFIG) >/dev/null
 	DESTDIR="$(DESTDIR)" cmake -DPREFIX="$(PREFIX)" -P $(BUILD)/uninstall.cmake
 
 # A Debian package of the game, for /usr, in $(DEB_BUILD), built with
