@@ -9,6 +9,7 @@
 #include "colors.h"
 #include "console.h"
 #include "mainloop.h"
+#include "printable.h"
 
 namespace {
 
@@ -23,8 +24,12 @@ void offerAnotherRun(const std::string& message) {
   if (!message.empty()) {
     ResetConsole();
     SetTextColor(LightGray);
-    WriteText(message);
-    NewLine();
+    // Broken at blanks, so that no number or name is cut at the row's end;
+    // a row short of the last column, which would move the cursor on.
+    for (const std::string& line : WrappedAtBlanks(message, static_cast<size_t>(ScreenColumns - 1))) {
+      WriteText(line);
+      NewLine();
+    }
     NewLine();
   }
   SetTextColor(White);

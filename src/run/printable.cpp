@@ -66,4 +66,26 @@ std::string PrintableText(const std::string& text) {
   return out;
 }
 
+std::vector<std::string> WrappedAtBlanks(const std::string& text, size_t width) {
+  std::vector<std::string> lines;
+  if (width == 0) return lines;
+  size_t at = 0;
+  while (at < text.size()) {
+    while (at < text.size() && text[at] == ' ') ++at;  // a break's blanks
+    if (at >= text.size()) break;
+    if (text.size() - at <= width) {
+      lines.push_back(text.substr(at));
+      break;
+    }
+    // The last blank that leaves the line within the width, or none.
+    size_t end = text.rfind(' ', at + width);
+    if (end == std::string::npos || end <= at) end = at + width;
+    size_t kept = end;
+    while (kept > at && text[kept - 1] == ' ') --kept;
+    lines.push_back(text.substr(at, kept - at));
+    at = end;
+  }
+  return lines;
+}
+
 }  // namespace snm

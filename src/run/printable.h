@@ -3,7 +3,9 @@
 // of them may reach the terminal as a control.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace snm {
 
@@ -13,5 +15,10 @@ namespace snm {
 // is no part of a valid UTF-8 character as \x and the byte (a lone 9B as
 // \x9b).
 std::string PrintableText(const std::string& text);
+
+// The text in lines of at most width characters (bytes), broken at blanks,
+// which the break takes; a word longer than a whole line is cut where the
+// line ends. Every line holds something: an empty text gives none.
+std::vector<std::string> WrappedAtBlanks(const std::string& text, size_t width);
 
 }  // namespace snm
