@@ -162,10 +162,13 @@
   // reload, full screen, find, leaving the page): xterm.js still sends them
   // to the game. Printable keys keep their default, which types them. The
   // browser keeps its zoom (Ctrl +, Ctrl -, Ctrl 0) and its paste (Ctrl-V,
-  // Shift-Insert), which xterm.js then types into the game.
-  var GameKeys = /^(F[0-9]+|Escape|Tab|Backspace|Enter|Arrow(Up|Down|Left|Right)|Home|End|PageUp|PageDown|Insert|Delete)$/;
+  // Shift-Insert), which xterm.js then types into the game, and Tab and
+  // Shift-Tab, which move the page's focus to its controls (the game takes
+  // Tab only where any key will do; the key row's Tab still sends it).
+  var GameKeys = /^(F[0-9]+|Escape|Backspace|Enter|Arrow(Up|Down|Left|Right)|Home|End|PageUp|PageDown|Insert|Delete)$/;
   var BrowserKeys = /^[-+=0_vV]$/;
   terminal.attachCustomKeyEventHandler(function (event) {
+    if (event.key === 'Tab' && !event.ctrlKey && !event.altKey && !event.metaKey) return false;
     if ((event.ctrlKey || event.metaKey) && !event.altKey && BrowserKeys.test(event.key)) return false;
     if (event.shiftKey && event.key === 'Insert') return false;
     if (event.type === 'keydown' && (GameKeys.test(event.key) || (event.ctrlKey && !event.altKey && event.key.length === 1)))
@@ -176,8 +179,42 @@
   function type(data) {
     if (window.Module.snmType) window.Module.snmType(data);
   }
+
+  // Nothing typed stays in the terminal's input field, where a screen
+  // reader, or the next player, could read it back (hidden answers too):
+  // it is emptied once xterm.js has taken what was typed, a composition
+  // of the device's keyboard once it has ended.
+  var field = terminal.textarea;
+  var composing = false;
+  function forgetTyped() {
+    if (!composing && field.value !== '') field.value = '';
+  }
+  field.addEventListener('compositionstart', function () { composing = true; });
+  field.addEventListener('compositionend', function () {
+    composing = false;
+    setTimeout(forgetTyped, 0);
+  });
+  field.addEventListener('keyup', forgetTyped);
   // Keys typed before the game has loaded are dropped.
-  terminal.onData(type);
+  terminal.onData(function (data) {
+    type(data);
+    setTimeout(forgetTyped, 0);
+  });
+
+  // With the focus on one of the page's controls, a key other than Tab
+  // gives the keyboard back to the game and is the game's key (Space and
+  // Enter still work the control, and an open dialog keeps its keys).
+  var FocusKeys = /^(Tab|Shift|Control|Alt|AltGraph|Meta|CapsLock|NumLock|ContextMenu|Dead|Unidentified)$/;
+  document.addEventListener('keydown', function (event) {
+    if (event.target === field || event.defaultPrevented || FocusKeys.test(event.key)) return;
+    if (event.ctrlKey || event.altKey || event.metaKey || document.querySelector('dialog[open]')) return;
+    var control = event.target.closest && event.target.closest('button, input, select, textarea, a');
+    if (control && (event.key === ' ' || event.key === 'Enter')) return;
+    event.preventDefault();
+    terminal.focus();
+    var data = TouchKeys[event.key] || (event.key.length === 1 ? event.key : '');
+    if (data) type(data);
+  });
 
   // --- The touch screen ------------------------------------------------------
 
