@@ -93,6 +93,8 @@
     if (!reset || !dialog) return;
     reset.addEventListener('click', function () {
       if (dialog.showModal) dialog.showModal(); else dialog.setAttribute('open', '');
+      // The safe answer has the focus, so that Enter keeps everything.
+      document.getElementById('storage-reset-no').focus();
     });
     dialog.addEventListener('close', function () {
       giveKeysBack();
