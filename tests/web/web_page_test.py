@@ -11,6 +11,8 @@ import tempfile
 import time
 import unittest
 
+from selenium.webdriver.common.action_chains import ActionChains
+
 from webpage import WEB_DIR, Keys, Page
 
 # An 80 x 25 screen in its portrait and landscape forms.
@@ -316,7 +318,96 @@ class WebPage(unittest.TestCase):
             "fetch(link.href).then(function (r) { return r.blob().then(function (b) { done([r.status, b.type, b.size]); }); });")
         self.assertEqual(status[:2], [200, "image/png"])
 
+    def test_nothing_typed_stays_in_the_terminals_input_field(self):
+        p = self.open()
+        self.assertShows(2, "WELCOME TO THE")
+        p.driver.find_element("css selector", "#screen-reader").click()
+        p.send(Keys.ENTER)
+        self.assertShows(2, "Please select test to run:")
+        for wait, typed in (("Please select test to run:", "1"), ("Entered for your answer? (Y/N)", "y"),
+                            ("How many people", "1"), ("customized keys", "n")):
+            self.assertShowsAnywhere(wait)
+            p.send(typed)
+        self.assertNotEqual(p.wait_for_row_starting("1. "), 0, p.text())
+        # Hidden answers.
+        p.send("yny")
+        p.send("n")
+        self.assertNotEqual(p.wait_for_row_starting("5. "), 0, p.text())
+        self.assertEqual(p.driver.execute_script("return window.terminal.textarea.value"), "")
+        nodes = p.cdp("Accessibility.getFullAXTree")["nodes"]
+        values = [n.get("value", {}).get("value", "") for n in nodes]
+        self.assertFalse([v for v in values if isinstance(v, str) and "yny" in v.lower()], values)
+
+    # --- The page's focus ---------------------------------------------------------
+
+    def focused_id(self):
+        return self.page.driver.execute_script("return document.activeElement && document.activeElement.id")
+
+    def shift_tab(self):
+        ActionChains(self.page.driver).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
+
+    def test_tab_and_shift_tab_move_the_pages_focus_and_a_key_gives_it_back_to_the_game(self):
+        p = self.open()
+        self.assertShows(2, "WELCOME TO THE")
+        self.assertTrue(p.focused_on_terminal())
+        # Tab is no key for the game here: the title stays.
+        p.send(Keys.TAB)
+        self.assertEqual(self.focused_id(), "screen-reader")
+        p.send(Keys.TAB)
+        self.assertEqual(self.focused_id(), "storage-reset")
+        self.shift_tab()
+        self.assertEqual(self.focused_id(), "screen-reader")
+        self.shift_tab()
+        self.assertTrue(p.focused_on_terminal(), self.focused_id())
+        time.sleep(0.3)
+        self.assertIn("WELCOME TO THE", p.row(2))
+        # Space works the switch, which gives the keyboard back to the game;
+        # on the reset control a letter is the game's again.
+        p.send(Keys.TAB)
+        p.send(" ")
+        self.assertTrue(p.driver.execute_script("return document.getElementById('screen-reader').checked"))
+        self.assertTrue(p.focused_on_terminal(), self.focused_id())
+        p.send(Keys.TAB)
+        p.send(Keys.TAB)
+        self.assertEqual(self.focused_id(), "storage-reset")
+        p.send("h")
+        self.assertTrue(p.focused_on_terminal(), self.focused_id())
+        self.assertShows(24, "Press Q to start the SNM!")
+
+    def test_the_reset_dialog_opens_on_keep_them_and_the_page_asks_for_no_autofocus(self):
+        p = self.open()
+        self.assertShows(2, "WELCOME TO THE")
+        # No autofocus for the browser to process at load (and block, with an
+        # INFO line in the console): the page focuses what it means to.
+        self.assertIsNone(p.driver.execute_script("return document.querySelector('[autofocus]')"))
+        console = [e.get("message", "") for e in p.driver.get_log("browser")]
+        self.assertFalse([m for m in console if "utofocus" in m], console)
+        p.driver.find_element("id", "storage-reset").click()
+        self.assertTrue(p.driver.find_element("id", "storage-reset-confirm").is_displayed())
+        self.assertEqual(self.focused_id(), "storage-reset-no")
+        # Enter keeps them.
+        p.send(Keys.ENTER)
+        self.assertFalse(p.driver.find_element("id", "storage-reset-confirm").is_displayed())
+        self.assertTrue(p.focused_on_terminal())
+        self.assertEqual(p.driver.execute_script("return document.getElementById('storage-reset-confirm').returnValue"),
+                         "keep")
+
     # --- Installing and offline ----------------------------------------------------
+
+    def test_the_first_visit_downloads_each_file_once(self):
+        # At the page's own address, the one its service worker keeps.
+        p = self.open(query="")
+        self.assertShows(1, "Sinometer v2.69B")
+        self.assertTrue(p.wait_for(lambda: p.driver.execute_async_script(WORKER_SETTLED), 20))
+        answered = list(p.server.httpd.answered)
+        downloads = {}
+        for path, status in answered:
+            if status == 200:
+                downloads[path] = downloads.get(path, 0) + 1
+        self.assertIn("/sinometer.wasm", downloads, answered)
+        self.assertEqual({path: n for path, n in downloads.items() if n > 1}, {}, answered)
+        # The service worker asked for every file, the page's own included.
+        self.assertGreater(sum(1 for _, status in answered if status == 304), 5, answered)
 
     def test_the_page_installs_and_plays_a_100_question_test_offline(self):
         p = self.open()

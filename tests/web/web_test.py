@@ -782,6 +782,32 @@ class WebGame(unittest.TestCase):
         self.assertShowsAnywhere("Runtime error 2: cannot open Pur200.sav")
         self.assertNotIn("Entered for your answer?", p.text())
 
+    def test_the_run_time_error_line_breaks_at_blanks(self):
+        p = self.page
+        # A first menu lists the question files, so the save is not set aside.
+        self.assertShows(2, "WELCOME TO THE")
+        p.send(Keys.ENTER)
+        self.assertShows(2, "Please select test to run:")
+        self.assertTrue(p.driver.execute_async_script(PUT_STORED_FILE, "Pur200.sav", 100))
+        p.reload()
+        p.driver.execute_script(
+            "window.addEventListener('snm-run-stopped', function (e) { window.stopped = e.detail.message; });")
+        self.assertShows(2, "WELCOME TO THE")
+        p.send(Keys.ENTER)
+        self.assertShows(7, "Yes")
+        p.send("3")
+        self.assertShowsAnywhere("Do you wish to load the saved game? ")
+        p.send("y")
+        first = self.assertShowsAnywhere("Runtime error 100: ")
+        message = p.wait_for(lambda: p.driver.execute_script("return window.stopped"))
+        self.assertGreater(len(message), 79, message)
+        rows = [p.row(r).rstrip() for r in range(first, 26)]
+        lines = rows[:rows.index("")]
+        self.assertEqual(" ".join(lines), message)
+        self.assertGreater(len(lines), 1, lines)
+        for line in lines:
+            self.assertIn(" " + line + " ", " " + message + " ", "a word is cut: %r" % lines)
+
     def test_a_save_is_kept_when_another_context_deletes_the_database(self):
         p = self.page
         self.assertShows(2, "WELCOME TO THE")

@@ -29,6 +29,10 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
+    def log_request(self, code="-", size="-"):
+        # What was asked and answered, for the tests that count downloads.
+        self.server.answered.append((self.path.split("?")[0], int(getattr(code, "value", code))))
+
 
 class LocalServer:
     """The page's folder served on 127.0.0.1 at a free port."""
@@ -36,6 +40,7 @@ class LocalServer:
     def __init__(self, folder):
         handler = functools.partial(QuietHandler, directory=folder)
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.httpd.answered = []  # (path, status) of every request, in turn
         self.port = self.httpd.server_address[1]
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
         self.thread.start()
@@ -63,8 +68,9 @@ def chromium_options(profile_dir, width=1024, height=720, block_site_data=False)
         # The browser's setting that blocks cookies and site data: IndexedDB,
         # Web Locks and localStorage all refuse.
         options.add_experimental_option("prefs", {"profile.default_content_setting_values.cookies": 2})
-    # The DevTools protocol's events (a dialog opening) in the log.
-    options.set_capability("goog:loggingPrefs", {"performance": "ALL"})
+    # The DevTools protocol's events (a dialog opening) in the log, and the
+    # page's console with its INFO lines.
+    options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
     return options
 
 
