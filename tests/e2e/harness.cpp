@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -122,6 +123,9 @@ long NowMs() {
 Session::Session(const SessionOptions& options)
     : answerAfterMs_(options.answerStatusAfterMs),
       cursorShapeAnswer_(options.cursorShapeAnswer),
+      shapeAnswerAfterMs_(options.cursorShapeAnswerAfterMs),
+      honourSizeRequest_(options.honourSizeRequest),
+      noBackgroundColorErase_(options.noBackgroundColorErase),
       rows_(options.rows),
       cols_(options.cols) {
   vt_ = vterm_new(rows_, cols_);
@@ -143,6 +147,8 @@ Session::Session(const SessionOptions& options)
     // terminal must not lend its.
     unsetenv("VTE_VERSION");
     unsetenv("WT_SESSION");
+    unsetenv("TMUX");
+    unsetenv("STY");
     for (const auto& [k, v] : options.env) setenv(k.c_str(), v.c_str(), 1);
     if (options.eraseCharacter >= 0) {
       termios t{};
@@ -176,9 +182,59 @@ Session::~Session() {
   if (vt_) vterm_free(vt_);
 }
 
+namespace {
+
+// Each erase of the screen or of a row, wrapped so that libvterm erases in
+// the default background: the pen saved (DECSC), the background reset, the
+// erase, the pen back (DECRC), as a terminal without `bce` erases.
+std::string WithoutBackgroundColorErase(const char* bytes, size_t n) {
+  std::string out(bytes, n);
+  for (const std::string erase : {"\x1b[2J", "\x1b[K"}) {
+    const std::string wrapped = "\x1b" "7\x1b[49m" + erase + "\x1b" "8";
+    for (size_t at = out.find(erase); at != std::string::npos; at = out.find(erase, at + wrapped.size()))
+      out.replace(at, erase.size(), wrapped);
+  }
+  return out;
+}
+
+}  // namespace
+
+void Session::watchSizeRequests(const char* bytes, size_t n) {
+  // CSI 8 ; rows ; columns t
+  for (size_t i = 0; i < n; ++i) {
+    const char c = bytes[i];
+    if (sizeRequestSeen_.empty()) {
+      if (c == '\x1b') sizeRequestSeen_ = c;
+      continue;
+    }
+    sizeRequestSeen_ += c;
+    static const std::string Start = "\x1b[8;";
+    if (sizeRequestSeen_.size() <= Start.size()) {
+      if (Start.compare(0, sizeRequestSeen_.size(), sizeRequestSeen_) != 0)
+        sizeRequestSeen_ = c == '\x1b' ? std::string(1, c) : std::string();
+      continue;
+    }
+    if ((c >= '0' && c <= '9') || c == ';') continue;
+    if (c == 't') {
+      const std::string size = sizeRequestSeen_.substr(Start.size(), sizeRequestSeen_.size() - Start.size() - 1);
+      sizeRequests_.push_back(size);
+      int rows = 0, cols = 0;
+      if (honourSizeRequest_ && std::sscanf(size.c_str(), "%d;%d", &rows, &cols) == 2 && rows > 0 && cols > 0)
+        resize(rows, cols);
+    }
+    sizeRequestSeen_ = c == '\x1b' ? std::string(1, c) : std::string();
+  }
+}
+
 void Session::feed(const char* bytes, size_t n) {
   raw_.append(bytes, n);
-  vterm_input_write(vt_, bytes, n);
+  if (noBackgroundColorErase_) {
+    const std::string wrapped = WithoutBackgroundColorErase(bytes, n);
+    vterm_input_write(vt_, wrapped.data(), wrapped.size());
+  } else {
+    vterm_input_write(vt_, bytes, n);
+  }
+  watchSizeRequests(bytes, n);
   static constexpr char Query[] = "\x1b[5n";
   for (size_t i = 0; i < n; ++i) {
     if (bytes[i] != Query[queryMatched_]) {
@@ -188,7 +244,8 @@ void Session::feed(const char* bytes, size_t n) {
     if (++queryMatched_ < sizeof Query - 1) continue;
     queryMatched_ = 0;
     ++statusQueries_;
-    if (answerAfterMs_ >= 0) answersDue_.push_back(NowMs() + answerAfterMs_);
+    mostStatusQueriesOpen_ = std::max(mostStatusQueriesOpen_, ++statusAnswersOwed_);
+    if (answerAfterMs_ >= 0) answersDue_.emplace_back(NowMs() + answerAfterMs_, "\x1b[0n");
   }
   static constexpr char ShapeQuery[] = "\x1bP$q q\x1b\\";
   for (size_t i = 0; i < n; ++i) {
@@ -199,15 +256,22 @@ void Session::feed(const char* bytes, size_t n) {
     if (++shapeQueryMatched_ < sizeof ShapeQuery - 1) continue;
     shapeQueryMatched_ = 0;
     ++cursorShapeQueries_;
-    if (!cursorShapeAnswer_.empty()) send(cursorShapeAnswer_);
+    if (cursorShapeAnswer_.empty()) continue;
+    if (shapeAnswerAfterMs_ > 0)
+      answersDue_.emplace_back(NowMs() + shapeAnswerAfterMs_, cursorShapeAnswer_);
+    else
+      send(cursorShapeAnswer_);
   }
 }
 
 void Session::sendDueAnswers() {
   const long now = NowMs();
-  while (!answersDue_.empty() && answersDue_.front() <= now) {
+  // In order, as a terminal answers: a later answer waits for an earlier.
+  while (!answersDue_.empty() && answersDue_.front().first <= now) {
+    const std::string answer = answersDue_.front().second;
     answersDue_.erase(answersDue_.begin());
-    send("\x1b[0n");
+    if (answer == "\x1b[0n") --statusAnswersOwed_;
+    send(answer);
   }
 }
 
@@ -233,7 +297,7 @@ void Session::pump(int ms) {
     sendDueAnswers();
     long left = deadline - NowMs();
     long wait = left;
-    if (!answersDue_.empty()) wait = std::min(wait, answersDue_.front() - NowMs());
+    if (!answersDue_.empty()) wait = std::min(wait, answersDue_.front().first - NowMs());
     pollfd p{master_, POLLIN, 0};
     int r = poll(&p, 1, wait > 0 ? static_cast<int>(wait) : 0);
     if (r > 0 && (p.revents & POLLIN)) {
@@ -436,6 +500,12 @@ std::vector<int> CursorShapesSent(const std::string& raw) {
 
 std::string CursorShapeFaults(const std::string& raw, int restored) {
   const auto settings = CursorShapeSettings(raw);
+  if (restored == ShapeLeftAlone) {
+    if (settings.empty()) return "";
+    std::string shown;
+    for (const auto& [at, s] : settings) shown += std::to_string(s) + " ";
+    return "the shape was to be left alone, yet the shapes set are [ " + shown + "]";
+  }
   const std::vector<size_t> enters = PositionsOf(raw, "\x1b[?1049h");
   const std::vector<size_t> leaves = PositionsOf(raw, "\x1b[?1049l");
   if (enters.empty()) return "the terminal was never taken";

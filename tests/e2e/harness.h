@@ -74,6 +74,17 @@ struct SessionOptions {
   // (ESC P 1 $ r 6 SP q ESC \ for a steady bar); empty, as libvterm here
   // does: never.
   std::string cursorShapeAnswer;
+  // Send that answer this long after reading the query (as over a slow
+  // link); 0: at once.
+  int cursorShapeAnswerAfterMs = 0;
+  // Like a terminal that allows window operations, take the window size
+  // request (CSI 8 ; rows ; columns t) and resize.
+  bool honourSizeRequest = false;
+  // Like GNU screen, erase (CSI 2J, CSI K) in the terminal's own background
+  // rather than the current one (no `bce`). libvterm erases in the current
+  // one; the harness saves the pen and resets the background around each
+  // erase.
+  bool noBackgroundColorErase = false;
   // The terminal's erase character (termios VERASE) as the program finds
   // it; -1 leaves the pseudo-terminal's own (DEL).
   int eraseCharacter = -1;
@@ -140,6 +151,11 @@ class Session {
   std::string leftoverInput();
   // How many status queries the program has sent.
   int statusQueries() const { return statusQueries_; }
+  // The most status queries unanswered at once: sent by the program and
+  // not yet answered by the harness (answerStatusAfterMs).
+  int mostStatusQueriesOpen() const { return mostStatusQueriesOpen_; }
+  // The window size requests the program sent, as "rows;columns", in order.
+  const std::vector<std::string>& sizeRequests() const { return sizeRequests_; }
 
   const std::string& raw() const { return raw_; }
   pid_t pid() const { return pid_; }
@@ -166,7 +182,15 @@ class Session {
   int cursorShapeQueries_ = 0;
   int cursorShape_ = 0;
   bool cursorBlink_ = false;
-  std::vector<long> answersDue_;  // when each owed answer is sent
+  std::vector<std::pair<long, std::string>> answersDue_;  // when each owed answer is sent, in order
+  int statusAnswersOwed_ = 0;
+  int mostStatusQueriesOpen_ = 0;
+  int shapeAnswerAfterMs_ = 0;
+  bool honourSizeRequest_ = false;
+  bool noBackgroundColorErase_ = false;
+  std::string sizeRequestSeen_;  // the bytes of a size request so far
+  std::vector<std::string> sizeRequests_;
+  void watchSizeRequests(const char* bytes, size_t n);
   pid_t pid_ = -1;
   int status_ = 0;
   bool exited_ = false;
@@ -201,7 +225,10 @@ std::vector<int> CursorShapesSent(const std::string& raw);
 // takes the terminal (the alternate screen) it sets the PC's blinking
 // underline, 3, and each time it gives the terminal back (the main screen)
 // it puts back `restored` (the shape the terminal reported, or 0, its
-// default), once. Returns what is wrong, or "".
+// default), once. With ShapeLeftAlone, no shape is ever set (a terminal
+// whose default is not its user's, and which did not report its shape).
+// Returns what is wrong, or "".
+constexpr int ShapeLeftAlone = -1;
 std::string CursorShapeFaults(const std::string& raw, int restored);
 
 // Whether the program wrote the text after leaving the alternate screen for

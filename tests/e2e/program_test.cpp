@@ -26,8 +26,9 @@ void ExpectTerminalRestored(Session& s) {
   size_t leave = raw.rfind("\x1b[?1049l");
   EXPECT_NE(leave, std::string::npos);
   EXPECT_GT(leave, raw.rfind("\x1b[?1049h"));
-  // The terminal's default cursor back (it was not asked for its shape).
-  EXPECT_EQ(CursorShapeFaults(raw, 0), "");
+  // The cursor's shape left alone: an xterm that did not report its own
+  // is not given the PC's.
+  EXPECT_EQ(CursorShapeFaults(raw, ShapeLeftAlone), "");
 }
 
 // Returns the row on which question 1 stands, below the test's notes.

@@ -54,8 +54,8 @@ int Count(const std::string& haystack, const std::string& needle) {
 
 // The screen of an early intro frame held by the terminal: the answer to
 // the first status query waits in the input before the program reads it,
-// and the second query is never answered, so the frame it follows stays for
-// two seconds. Which frame that is follows from the program's own order,
+// and no later query is answered, so once the few frames allowed on their
+// way have gone, the last of them stays for two seconds. Which frame that is follows from the program's own order,
 // and its fire from the generator, which is never seeded from the clock:
 // the same at every start.
 std::vector<std::vector<Halves>> HeldFrame(int rows) {
@@ -64,9 +64,12 @@ std::vector<std::vector<Halves>> HeldFrame(int rows) {
   o.rows = rows;
   Session s(o);
   s.send("\x1b[0n");
-  EXPECT_TRUE(s.waitFor([&] { return Count(s.raw(), "\x1b[5n") == 2; })) << "no second status query";
-  s.pump(300);
-  EXPECT_EQ(Count(s.raw(), "\x1b[5n"), 2) << "the frame was not held";
+  EXPECT_TRUE(s.waitFor([&] { return Count(s.raw(), "\x1b[5n") >= 2; })) << "no second status query";
+  for (int sent = 0; sent != Count(s.raw(), "\x1b[5n");) {
+    sent = Count(s.raw(), "\x1b[5n");
+    s.pump(300);
+  }
+  EXPECT_LE(Count(s.raw(), "\x1b[5n"), 6) << "the frames were not held";
   EXPECT_NE(s.rowText(1).find("Sinometer v2.69B - Will YOU burn in Hell?"), std::string::npos) << s.screenText();
   std::vector<std::vector<Halves>> screen(rows);
   for (int r = 1; r <= rows; ++r)

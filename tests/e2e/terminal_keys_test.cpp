@@ -15,11 +15,14 @@ TEST(TerminalKeys, TheTailOfASequenceThatCameLateIsNoKey) {
   TempDir dir;
   Session s(InFolder(dir));
   OpenTheViewer(s);
-  // Insert, its bytes 80 ms apart: read as "2" the tail would show the
-  // 200-question table.
-  s.send("\x1b[");
+  // Insert, cut after its first parameter and its last byte 80 ms later:
+  // read as "~" the tail would do nothing, but read as a new key the 2
+  // would show the 200-question table. (A sequence cut right after its
+  // ESC [ is Alt-[ once a lone ESC would be Escape, as the decoder's
+  // tests show.)
+  s.send("\x1b[2");
   s.pump(80);
-  s.send("2~");
+  s.send("~");
   s.pump(300);
   EXPECT_NE(s.rowText(3).find("100 Question Test"), std::string::npos) << s.screenText();
   s.send("2");

@@ -1,7 +1,8 @@
 // The intro's pace through a real pseudo-terminal: after every frame the
-// program asks the terminal for its status (ESC [ 5 n) and draws the next
-// frame only once the answer (ESC [ 0 n) is back, so a slow terminal never
-// has more than one frame queued. Here the test plays the terminal's part
+// program asks the terminal for its status (ESC [ 5 n), and draws the next
+// frame only while few frames (MaxFramesInFlight, 4) are unanswered, so a
+// slow terminal never has more than those queued and one that answers some
+// 30 ms late still gets the full rate. Here the test plays the terminal's part
 // and answers by hand; the emulator behind the harness does not answer.
 #include <gtest/gtest.h>
 
@@ -28,18 +29,29 @@ SessionOptions WithIntro(const TempDir& dir) {
   return o;
 }
 
-TEST(TerminalPacing, EachFrameWaitsUntilTheTerminalHasAnsweredForTheOneBefore) {
+// The most frames on their way unanswered.
+constexpr int FramesInFlight = 4;
+
+TEST(TerminalPacing, AFewFramesGoUnansweredAndThenEachWaitsForAnAnswer) {
   TempDir dir;
   Session s(WithIntro(dir));
   ASSERT_TRUE(s.waitFor([&] { return Count(s.raw(), StatusQuery) == 1; })) << "no status query";
-  for (int frame = 2; frame <= 6; ++frame) {
-    s.send(StatusAnswer);
-    ASSERT_TRUE(s.waitFor([&] { return Count(s.raw(), StatusQuery) == frame; }))
-        << "no frame and query after answer " << frame - 1;
-    // Unanswered, the query holds the next frame back.
+  // Once the terminal is known to answer, frames go until FramesInFlight
+  // of them are unanswered, and then wait.
+  s.send(StatusAnswer);
+  int answered = 1;
+  ASSERT_TRUE(s.waitFor([&] { return Count(s.raw(), StatusQuery) == answered + FramesInFlight; }))
+      << Count(s.raw(), StatusQuery) << " queries";
+  for (int frame = 0; frame < 5; ++frame) {
+    // Unanswered, the queries hold the next frame back.
     const size_t before = s.raw().size();
     s.pump(150);
-    EXPECT_EQ(s.raw().size(), before) << "a frame came before the answer to query " << frame;
+    EXPECT_EQ(s.raw().size(), before) << "a frame came with " << FramesInFlight << " unanswered";
+    // Each answer lets one more frame go.
+    s.send(StatusAnswer);
+    ++answered;
+    ASSERT_TRUE(s.waitFor([&] { return Count(s.raw(), StatusQuery) == answered + FramesInFlight; }))
+        << "no frame and query after answer " << answered;
   }
   EXPECT_NE(s.rowText(1).find("Sinometer v2.69B - Will YOU burn in Hell?"), std::string::npos)
       << s.screenText();
@@ -77,8 +89,8 @@ TEST(TerminalPacing, AKeyEndsTheIntroWhileAFrameWaitsForTheTerminal) {
     Session s(WithIntro(dir));
     ASSERT_TRUE(s.waitFor([&] { return Count(s.raw(), StatusQuery) == 1; }));
     s.send(StatusAnswer);
-    // The terminal has answered once: the second query is waited for.
-    ASSERT_TRUE(s.waitFor([&] { return Count(s.raw(), StatusQuery) == 2; }));
+    // The terminal has answered once: the later queries are waited for.
+    ASSERT_TRUE(s.waitFor([&] { return Count(s.raw(), StatusQuery) >= 2; }));
     s.send(c.bytes);
     ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
     // The key was taken whole by the intro: the title still waits.
@@ -110,14 +122,33 @@ TEST(TerminalPacing, AfterAnAnswerThatNeverComesTheFireGoesOnAndAsksAgain) {
   Session s(WithIntro(dir));
   ASSERT_TRUE(s.waitFor([&] { return Count(s.raw(), StatusQuery) == 1; }));
   s.send(StatusAnswer);
-  ASSERT_TRUE(s.waitFor([&] { return Count(s.raw(), StatusQuery) == 2; }));
-  // The second answer is lost. The fire does not stop for good: the next
+  ASSERT_TRUE(s.waitFor([&] { return Count(s.raw(), StatusQuery) == 1 + FramesInFlight; }));
+  // Those answers are lost. The fire does not stop for good: the next
   // frame comes, with a query of its own, which is answered again.
-  ASSERT_TRUE(s.waitFor([&] { return Count(s.raw(), StatusQuery) == 3; }, 10000)) << "the fire stopped";
+  ASSERT_TRUE(s.waitFor([&] { return Count(s.raw(), StatusQuery) == 2 + FramesInFlight; }, 10000))
+      << "the fire stopped";
   s.send(StatusAnswer);
-  ASSERT_TRUE(s.waitFor([&] { return Count(s.raw(), StatusQuery) == 4; })) << "the answer went unnoticed";
+  ASSERT_TRUE(s.waitFor([&] { return Count(s.raw(), StatusQuery) == 3 + FramesInFlight; }))
+      << "the answer went unnoticed";
   s.send(keys::Enter);
   EXPECT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
+}
+
+// A terminal that answers 30 ms late, as VTE does: the frames on their way
+// cover the wait, so more than one is unanswered at a time, and never more
+// than FramesInFlight; the frames are counted, not timed.
+TEST(TerminalPacing, ATerminalThatAnswersLateHasSeveralFramesOnTheirWayAndNoMore) {
+  TempDir dir;
+  SessionOptions o = WithIntro(dir);
+  o.answerStatusAfterMs = 30;
+  Session s(o);
+  ASSERT_TRUE(s.waitFor([&] { return s.statusQueries() >= 60; }, 10000)) << "the fire is not paced by the answers";
+  EXPECT_GE(s.mostStatusQueriesOpen(), 2) << "each frame waited for the answer to the one before";
+  EXPECT_LE(s.mostStatusQueriesOpen(), FramesInFlight);
+  s.send(keys::Enter);
+  ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
+  s.pump(100);
+  EXPECT_EQ(FirstForeignByte(s.raw()), "");
 }
 
 TEST(TerminalPacing, AnAnswerThatArrivesAfterTheIntroIsNoKey) {
@@ -125,7 +156,7 @@ TEST(TerminalPacing, AnAnswerThatArrivesAfterTheIntroIsNoKey) {
   Session s(WithIntro(dir));
   ASSERT_TRUE(s.waitFor([&] { return Count(s.raw(), StatusQuery) == 1; }));
   s.send(StatusAnswer);
-  ASSERT_TRUE(s.waitFor([&] { return Count(s.raw(), StatusQuery) == 2; }));
+  ASSERT_TRUE(s.waitFor([&] { return Count(s.raw(), StatusQuery) >= 2; }));
   s.send(" ");
   ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
   // The answer to the last frame's query comes late, at the title, which

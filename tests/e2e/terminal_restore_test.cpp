@@ -48,8 +48,9 @@ termios FreshTerminalModes() {
 }
 
 // restoredShape: the cursor's shape the program puts back, the one the
-// terminal reported or its default (0).
-void ExpectTerminalAsBefore(Session& s, int restoredShape = 0) {
+// terminal reported or its default (0); ShapeLeftAlone where the terminal
+// (xterm-256color, which does not report it here) is not given the PC's.
+void ExpectTerminalAsBefore(Session& s, int restoredShape = ShapeLeftAlone) {
   const termios before = FreshTerminalModes();
   const termios after = s.terminalModes();
   EXPECT_EQ(after.c_lflag, before.c_lflag) << "local modes (line mode, echo, signals)";
@@ -65,8 +66,11 @@ void ExpectTerminalAsBefore(Session& s, int restoredShape = 0) {
   const size_t leave = raw.find("\x1b[?1049l", enter);
   ASSERT_NE(leave, std::string::npos) << "the alternate screen was not left";
   // Auto-wrap, which the screen writer turns off, is on again, and the
-  // colours are reset before the main screen comes back.
+  // colours are reset before the main screen comes back; so are the
+  // keypad's mode and Meta.
   EXPECT_NE(raw.find("\x1b[?7h", enter), std::string::npos) << "auto-wrap stays off";
+  EXPECT_NE(raw.find("\x1b[?1l\x1b>", enter), std::string::npos) << "the keypad stays in application mode";
+  EXPECT_NE(raw.find("\x1b[?1036l\x1b[?1036r", enter), std::string::npos) << "Meta stays as the game set it";
   EXPECT_NE(raw.find("\x1b[0m", enter), std::string::npos) << "colours not reset";
   // The PC's cursor while the game had the terminal, the terminal's own
   // shape once it is given back.
@@ -373,6 +377,165 @@ TEST(TerminalCursor, OnlyATerminalThatTakesTheShapeIsSentIt) {
       EXPECT_EQ(CursorShapeFaults(s.raw(), 0), "");
     else
       EXPECT_EQ(CursorShapesSent(s.raw()), std::vector<int>{});
+  }
+}
+
+// The game under the job shell: the shell's only child.
+pid_t GameUnderTheShell(Session& s) {
+  pid_t game = -1;
+  s.waitFor([&] {
+    std::ifstream children("/proc/" + std::to_string(s.pid()) + "/task/" + std::to_string(s.pid()) + "/children");
+    return static_cast<bool>(children >> game);
+  });
+  return game;
+}
+
+// Where the raw output from `from` on shows the terminal given back before
+// the shell's `mark` and taken again after it.
+bool GivenBackAroundTheMark(const Session& s, size_t from, const std::string& mark) {
+  const size_t left = s.raw().find("\x1b[?1049l", from);
+  const size_t marked = s.raw().find(mark, from);
+  return left != std::string::npos && marked != std::string::npos && left < marked &&
+         s.raw().find("\x1b[?1049h", marked) != std::string::npos;
+}
+
+// SIGTTIN and SIGTTOU, sent from outside under a job-control shell, stop
+// the game as Ctrl-Z does: the terminal given back first, taken again and
+// the screen drawn anew when it goes on.
+TEST(TerminalRestore, SigttinAndSigttouFromOutsideStopTheGameAsCtrlZDoes) {
+  if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no python3 to play the shell";
+  for (int sig : {SIGTTIN, SIGTTOU}) {
+    SCOPED_TRACE(strsignal(sig));
+    TempDir dir;
+    SessionOptions o = InFolder(dir);
+    o.wrapper = {"/usr/bin/python3", "-c", JobShell};
+    Session s(o);
+    ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
+    const pid_t game = GameUnderTheShell(s);
+    ASSERT_GT(game, 0);
+    const size_t before = s.raw().size();
+    kill(game, sig);
+    ASSERT_TRUE(s.waitFor([&] { return GivenBackAroundTheMark(s, before, "[stopped]"); }))
+        << "the terminal was not given back while stopped and taken again";
+    const size_t stopped = s.raw().find("[stopped]", before);
+    EXPECT_NE(s.raw().find("\x1b[?1h", stopped), std::string::npos) << "the keypad's mode not set again";
+    ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
+    EXPECT_TRUE(s.altScreen());
+    EXPECT_EQ(s.terminalModes().c_lflag & ICANON, 0u) << "no raw mode again";
+    s.send(keys::Enter);
+    EXPECT_TRUE(s.waitForText(2, "Please select test to run:")) << s.screenText();
+  }
+}
+
+// A shell that, at the first stop, lets the game go on in the background
+// (`bg`) and, at the next, brings it to the foreground (`fg`).
+const char* const BackgroundShell = R"(
+import os, signal, sys, time
+signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+pid = os.fork()
+if pid == 0:
+    os.setpgid(0, 0)
+    os.tcsetpgrp(0, os.getpgrp())
+    signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+    os.execv(sys.argv[1], sys.argv[1:])
+try:
+    os.setpgid(pid, pid)
+except OSError:
+    pass
+stops = 0
+while True:
+    _, status = os.waitpid(pid, os.WUNTRACED)
+    if os.WIFSTOPPED(status):
+        stops += 1
+        os.tcsetpgrp(0, os.getpgrp())
+        if stops == 1:
+            os.write(1, b"[stopped]\r\n")
+            time.sleep(0.2)
+            os.write(1, b"[bg]\r\n")
+            os.kill(pid, signal.SIGCONT)
+        else:
+            os.write(1, b"[stopped again]\r\n")
+            time.sleep(0.2)
+            os.write(1, b"[fg]\r\n")
+            os.tcsetpgrp(0, pid)
+            os.kill(pid, signal.SIGCONT)
+        continue
+    sys.exit(os.WEXITSTATUS(status) if os.WIFEXITED(status) else 128 + os.WTERMSIG(status))
+)";
+
+// Continued in the background, the game does not take the terminal (which
+// would stop it again on SIGTTOU, and draw over the shell): it stops again
+// as a background job, and takes the terminal once it is in the foreground.
+TEST(TerminalRestore, ContinuedInTheBackgroundTheGameWaitsForTheForeground) {
+  if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no python3 to play the shell";
+  TempDir dir;
+  SessionOptions o = InFolder(dir);
+  o.wrapper = {"/usr/bin/python3", "-c", BackgroundShell};
+  Session s(o);
+  ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
+  const size_t before = s.raw().size();
+  s.send("\x1a");
+  ASSERT_TRUE(s.waitFor([&] { return GivenBackAroundTheMark(s, before, "[fg]"); }, 8000))
+      << "the terminal was not taken again in the foreground";
+  const size_t bg = s.raw().find("[bg]", before);
+  const size_t again = s.raw().find("[stopped again]", before);
+  const size_t fg = s.raw().find("[fg]", before);
+  ASSERT_TRUE(bg != std::string::npos && again != std::string::npos && bg < again && again < fg)
+      << "the game did not stop again in the background";
+  const std::string inBackground = s.raw().substr(bg, fg - bg);
+  EXPECT_EQ(inBackground.find("\x1b[?1049h"), std::string::npos) << "the terminal was taken in the background";
+  EXPECT_EQ(inBackground.find("WELCOME"), std::string::npos) << "the game drew over the shell";
+  ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
+  s.send(keys::Enter);
+  EXPECT_TRUE(s.waitForText(2, "Please select test to run:")) << s.screenText();
+}
+
+// Answers the terminal owes when the game ends at once (here a SIGTERM
+// before the game has read any input) are waited for and read, a slow
+// terminal's too: none is left for the shell, and the shape the terminal
+// reported is the one put back.
+TEST(TerminalRestore, AnswersOwedAtTheEndAreReadAndTheReportedShapeIsPutBack) {
+  TempDir dir;
+  SessionOptions o = InFolder(dir);
+  o.env = {{"TERM", "tmux-256color"}};  // whose default is its user's: the PC's shape set at once
+  o.answerStatusAfterMs = 400;
+  o.cursorShapeAnswer = "\x1bP1$r6 q\x1b\\";
+  o.cursorShapeAnswerAfterMs = 400;
+  o.keepTerminalOpen = true;
+  Session s(o);
+  ASSERT_TRUE(s.waitFor([&] { return s.altScreen() && s.statusQueries() >= 1; })) << s.screenText();
+  s.signal(SIGTERM);
+  ASSERT_NE(s.waitExit(), -1) << "still running";
+  s.pump(600);  // any answer still owed arrives
+  ExpectTerminalAsBefore(s, 6);
+  EXPECT_EQ(s.leftoverInput(), "");
+}
+
+// The terminal's answer to the shape query is taken whole or dropped whole:
+// hostile answers (an ESC, a BEL or a non-ASCII byte inside, the 8-bit
+// form, one far too long) choose nothing on the title, and one without its
+// terminator does not swallow the key typed after it.
+TEST(TerminalCursor, AnAnswerToTheShapeQueryNeverBecomesKeys) {
+  const std::string answers[] = {
+      "\x1bP1$r2\x1b[B\r q\x1b\\",
+      "\x1bP1$r2\a\rq\x1b\\",
+      "\x1bP1$r2\xc3\xa9\r q\x1b\\",
+      "\x90" "1$r2\x1b[B\r\x9c",
+      "\x1bP1$r" + std::string(40, '2') + "h q\x1b\\",
+      "\x1bP1$r2 q",
+  };
+  for (const std::string& answer : answers) {
+    SCOPED_TRACE(testing::PrintToString(answer));
+    TempDir dir;
+    SessionOptions o = Answering(InFolder(dir));
+    o.env = {{"TERM", "tmux-256color"}};
+    o.cursorShapeAnswer = answer;
+    Session s(o);
+    ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
+    s.pump(300);
+    EXPECT_NE(s.rowText(2).find("WELCOME TO THE"), std::string::npos) << "the answer was keys\n" << s.screenText();
+    s.send("x");
+    EXPECT_TRUE(s.waitForText(2, "Please select test to run:")) << "the key was lost\n" << s.screenText();
   }
 }
 

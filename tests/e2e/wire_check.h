@@ -8,6 +8,10 @@
 //   CSI K  CSI 2J              erase the rest of a row, the whole screen
 //   CSI r  CSI 1;25r           the scroll region (reset, the 25 rows)
 //   CSI ?7h/l  CSI ?25h/l  CSI ?1049h/l   auto-wrap, cursor, alternate screen
+//   CSI ?1h/l  ESC =  ESC >    the keypad's application mode (smkx, rmkx)
+//   CSI ?1036s/h/l/r           Meta sends ESC: saved, set, reset, restored
+//   CSI 8;n;nt                 the window size request
+//   OSC 12;#aaaaaa ST  OSC 112 ST   the cursor's colour, and its own back
 //   CSI n SP q  (n 0..6)       the cursor's shape (DECSCUSR)
 //   DCS $ q SP q ST            the cursor shape query at the start (DECRQSS)
 // Shared by the end-to-end tests and the terminal writer's fuzz target.
@@ -15,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace e2e {
@@ -38,6 +43,8 @@ inline bool IsParameterList(const std::string& s) {
 inline size_t OwnSequenceLength(const std::string& raw, size_t at) {
   static const std::string ShapeQuery = "\x1bP$q q\x1b\\";
   if (raw.compare(at, ShapeQuery.size(), ShapeQuery) == 0) return ShapeQuery.size();
+  for (const std::string own : {"\x1b=", "\x1b>", "\x1b]12;#aaaaaa\x1b\\", "\x1b]112\x1b\\"})
+    if (raw.compare(at, own.size(), own) == 0) return own.size();
   if (at + 1 >= raw.size() || raw[at + 1] != '[') return 0;
   if (at + 4 < raw.size() && raw[at + 2] >= '0' && raw[at + 2] <= '6' && raw[at + 3] == ' ' && raw[at + 4] == 'q')
     return 5;
@@ -51,8 +58,10 @@ inline size_t OwnSequenceLength(const std::string& raw, size_t at) {
   const char final = raw[i];
   bool own = false;
   if (privateMode) {
-    own = (final == 'h' || final == 'l') &&
-          (parameters == "7" || parameters == "25" || parameters == "1049");
+    own = ((final == 'h' || final == 'l') &&
+           (parameters == "1" || parameters == "7" || parameters == "25" || parameters == "1049" ||
+            parameters == "1036")) ||
+          ((final == 's' || final == 'r') && parameters == "1036");
   } else {
     switch (final) {
       case 'm': own = IsParameterList(parameters); break;
@@ -65,6 +74,12 @@ inline size_t OwnSequenceLength(const std::string& raw, size_t at) {
       case 'K': own = parameters.empty(); break;
       case 'J': own = parameters == "2"; break;
       case 'r': own = parameters.empty() || parameters == "1;25"; break;
+      case 't': {
+        int rows = 0, columns = 0;
+        char end = 0;
+        own = std::sscanf(parameters.c_str(), "8;%d;%d%c", &rows, &columns, &end) == 2 && rows > 0 && columns > 0;
+        break;
+      }
       default: own = false;
     }
   }

@@ -222,7 +222,18 @@ const Case SequenceCases[] = {
     {"\x1bP1x", {Ext(25), Ch('1'), Ch('x')}},
     {"\x1bP1", {Ext(25), Ch('1')}},
     {"\x1bP1$r2 q", {}},             // an answer cut short is dropped whole
-    {"\x1bP1$r2 q\x1b[A", {Ext(ScanUp)}},  // broken off by a key
+    // An answer with a byte no answer holds is dropped whole, up to its
+    // terminator: none of its tail becomes keys, and what follows is read.
+    {"\x1bP1$r2 q\x1b[A", {}},
+    {"\x1bP1$r2\x1b[B\rq\x1b\\y", {Ch('y')}},
+    {"\x1bP1$r2\a q\x1b\\", {}},
+    {"\x1bP1$r\xc3\xa9 q\x1b\\x", {Ch('x')}},
+    {"\x1bP1$r" + std::string(40, '2') + " q\x1b\\x", {Ch('x')}},
+    {"\x1bP1$r2 q\x1b[0n\x1b\\", {}},
+    // The 8-bit form is an answer too, and never keys.
+    {"\x90" "1$r2 q\x9c", {}},
+    {"\x90" "1$r2\x1b[B\r\x9cy", {Ch('y')}},
+    {"\x90" "zz\r\x1b\\", {}},
     // Unknown sequences are dropped whole, never delivered in pieces.
     {"\x1b[99~", {}},
     {"\x1b[?1;2c", {}},
@@ -394,18 +405,29 @@ TEST(TerminalDecoder, HeldBytesWaitTheirOwnTimeFromTheirFirstByte) {
       {"after it, the rest is typed anew", {{0, "\x1b"}, {30, "[A"}}, 30, {Ch(KeyEscape), Ch('['), Ch('A')}, 0, false},
       {"the answer behind a held ESC", {{0, "\x1b"}, {10, "\x1b[0n"}}, 10, {Ch(KeyEscape)}, 1, false},
       {"an answer cut in two", {{0, "x\x1b["}, {5, "0n"}}, 5, {Ch('x')}, 1, false},
-      {"a cursor key cut by 80 ms", {{0, "\x1b["}, {80, "A"}}, 80, {Ext(ScanUp)}, 0, false},
+      {"a cursor key cut by 20 ms", {{0, "\x1b["}, {20, "A"}}, 20, {Ext(ScanUp)}, 0, false},
+      // An introducer alone is Alt-[, Alt-Shift-O or Alt-Shift-P as soon as
+      // a lone ESC would be Escape: a key typed after it stays a key.
+      {"Alt-[ and then Q", {{0, "\x1b["}, {80, "Q"}}, 80, {Ext(26), Ch('Q')}, 0, false},
       {"PgDn cut by 200 ms, then a key", {{0, "\x1b[6"}, {200, "~q"}}, 200, {Ext(ScanPgDn), Ch('q')}, 0, false},
-      {"F1 in application mode cut by 300 ms", {{0, "\x1bO"}, {300, "P"}}, 300, {Ext(ScanF1)}, 0, false},
+      {"F1 in application mode cut after its first parameter", {{0, "\x1bO2"}, {300, "P"}}, 300, {Ext(ScanShiftF1)},
+       0, false},
       {"a character cut by 100 ms", {{0, "\xe2\x96"}, {100, "\x91"}}, 100, {Ch(0xb0)}, 0, false},
-      {"ESC O waits half a second to be Alt-Shift-O", {{0, "\x1bO"}}, 499, {}, 0, true},
-      {"and is it then", {{0, "\x1bO"}}, 500, {Ext(24)}, 0, false},
-      {"ESC P waits as long to be Alt-Shift-P", {{0, "\x1bP"}}, 499, {}, 0, true},
-      {"and is it then", {{0, "\x1bP"}}, 500, {Ext(25)}, 0, false},
+      {"ESC O waits as long as ESC to be Alt-Shift-O", {{0, "\x1bO"}}, IntroducerTimeoutMs - 1, {}, 0, true},
+      {"and is it then", {{0, "\x1bO"}}, IntroducerTimeoutMs, {Ext(24)}, 0, false},
+      {"ESC P waits as long to be Alt-Shift-P", {{0, "\x1bP"}}, IntroducerTimeoutMs - 1, {}, 0, true},
+      {"and is it then", {{0, "\x1bP"}}, IntroducerTimeoutMs, {Ext(25)}, 0, false},
+      {"a sequence past its introducer waits half a second", {{0, "\x1b[1;"}}, SequenceTimeoutMs - 1, {}, 0, true},
+      // An answer without its terminator does not swallow a key typed
+      // later, nor does one gone wrong; the tail of an answer cut by a
+      // pause is no keys.
+      {"a key after an answer with no terminator", {{0, "\x1bP1$r2 q"}, {100, "y"}}, 100, {Ch('y')}, 0, false},
+      {"a key after an answer gone wrong", {{0, "\x1bP1$r2 x"}, {100, "y"}}, 100, {Ch('y')}, 0, false},
+      {"the tail of an answer cut by 600 ms", {{0, "\x1bP1$r"}, {600, "2 q\x1b\\y"}}, 600, {Ch('y')}, 0, false},
       {"the cursor shape's answer cut by 200 ms", {{0, "\x1bP1$"}, {200, "r2 q\x1b\\"}}, 200, {}, 0, false},
       // Bytes that extend a sequence do not restart its time: at 520 it has
       // been dropped, and what comes is typed anew.
-      {"a sequence's time counts from its first byte", {{0, "\x1b["}, {400, "1"}, {520, "A"}}, 520, {Ch('A')}, 0,
+      {"a sequence's time counts from its first byte", {{0, "\x1b[1"}, {400, ";"}, {520, "A"}}, 520, {Ch('A')}, 0,
        false},
   };
   // The caller's clock starts anywhere.

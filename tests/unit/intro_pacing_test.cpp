@@ -5,6 +5,8 @@
 // before it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,18 +32,19 @@ class ScriptedTerminal : public PacedTerminal {
   void askStatus() override {
     status_.noteAsked(t_);
     ++queries;
-    if (answerAfter_) answerAt_ = t_ + *answerAfter_;
+    mostInFlight = std::max(mostInFlight, status_.owed.load());
+    if (answerAfter_) answersAt_.push_back(t_ + *answerAfter_);
   }
 
   bool waitForInput(Clock::time_point deadline) override {
     ++waits;
     // The input that comes first ends the wait, as poll does.
     Clock::time_point next = deadline;
-    if (answerAt_ && *answerAt_ < next) next = *answerAt_;
+    if (!answersAt_.empty() && answersAt_.front() < next) next = answersAt_.front();
     if (keyAt && *keyAt < next) next = *keyAt;
     if (next > t_) t_ = next;
-    if (answerAt_ && *answerAt_ <= t_) {
-      answerAt_.reset();
+    while (!answersAt_.empty() && answersAt_.front() <= t_) {
+      answersAt_.pop_front();
       status_.noteAnswered();
     }
     if (keyAt && *keyAt <= t_) {
@@ -58,12 +61,13 @@ class ScriptedTerminal : public PacedTerminal {
   bool keyTaken = false;
   int queries = 0;
   int waits = 0;
+  int mostInFlight = 0;  // the most queries open at once
 
  private:
   static constexpr Clock::time_point Start = Clock::time_point(std::chrono::hours(1));
   StatusQueryState& status_;
   std::optional<Clock::duration> answerAfter_;
-  std::optional<Clock::time_point> answerAt_;
+  std::deque<Clock::time_point> answersAt_;
   Clock::time_point t_ = Start;
 };
 
@@ -107,11 +111,14 @@ TEST(IntroPacing, FramesComeAtTheirRateWhetherTheTerminalAnswersOrNot) {
     // a terminal not known to answer, once it has been waited for.
     Clock::duration secondFrameAfter;
     int queries;
+    int mostInFlight;
   };
   const Case cases[] = {
-      {"an answer after 0.3 ms", microseconds(300), IntroFramePeriod, 20},
-      {"an answer after 1.5 frame periods", IntroFramePeriod * 3 / 2, IntroFramePeriod * 3 / 2, 20},
-      {"no answer", std::nullopt, milliseconds(FirstStatusWaitMs), 1},
+      {"an answer after 0.3 ms", microseconds(300), IntroFramePeriod, 20, 1},
+      {"an answer after 1.5 frame periods", IntroFramePeriod * 3 / 2, IntroFramePeriod * 3 / 2, 20, 2},
+      // VTE answers some 30 ms late: the frames on their way cover it.
+      {"an answer after 30 ms", milliseconds(30), milliseconds(30), 20, 3},
+      {"no answer", std::nullopt, milliseconds(FirstStatusWaitMs), 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -120,18 +127,32 @@ TEST(IntroPacing, FramesComeAtTheirRateWhetherTheTerminalAnswersOrNot) {
     IntroPacer pacer(terminal, status);
     const std::vector<Clock::time_point> drawn = PlayFrames(terminal, pacer, 20);
     ASSERT_EQ(drawn.size(), 20u);
-    EXPECT_EQ(terminal.queries, c.queries) << "one query a frame, none more while one is open";
+    EXPECT_EQ(terminal.queries, c.queries) << "one query a frame; none more to a terminal not known to answer";
+    EXPECT_EQ(terminal.mostInFlight, c.mostInFlight);
     EXPECT_EQ(drawn[1] - drawn[0], c.secondFrameAfter) << Ms(drawn[1] - drawn[0]);
-    if (c.answerAfter && *c.answerAfter > IntroFramePeriod) {
-      // Each frame waits for its answer: one on its way at a time.
-      for (size_t i = 1; i < drawn.size(); ++i)
-        EXPECT_EQ(drawn[i] - drawn[i - 1], *c.answerAfter) << "frame " << i + 1;
-    } else {
-      // Then one frame a period, with no drift.
-      for (size_t i = 2; i < drawn.size(); ++i)
-        EXPECT_EQ(drawn[i] - drawn[i - 1], IntroFramePeriod) << "frame " << i + 1;
-    }
+    // Then, once the third frame has kept to the count begun with the first
+    // (or after a late second), one frame a period, with no drift.
+    for (size_t i = 3; i < drawn.size(); ++i)
+      EXPECT_EQ(drawn[i] - drawn[i - 1], IntroFramePeriod) << "frame " << i + 1;
   }
+}
+
+// A slow link answers long after a frame was sent: no more than
+// MaxFramesInFlight frames are ever on their way, and the fire goes at the
+// pace the answers set.
+TEST(IntroPacing, ASlowTerminalHasNoMoreThanAFewFramesOnTheirWay) {
+  StatusQueryState status;
+  const Clock::duration answerAfter = IntroFramePeriod * 10;
+  ScriptedTerminal terminal(status, answerAfter);
+  IntroPacer pacer(terminal, status);
+  const std::vector<Clock::time_point> drawn = PlayFrames(terminal, pacer, 41);
+  ASSERT_EQ(drawn.size(), 41u);
+  EXPECT_EQ(terminal.mostInFlight, MaxFramesInFlight);
+  // After the first answer, MaxFramesInFlight frames for every answer
+  // period: 40 frames take ten of them.
+  const Clock::duration forty = drawn[40] - drawn[0];
+  EXPECT_GE(forty, answerAfter * 10) << Ms(forty);
+  EXPECT_LE(forty, answerAfter * 11) << Ms(forty);
 }
 
 }  // namespace

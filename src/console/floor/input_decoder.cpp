@@ -371,35 +371,76 @@ DecodeResult DecodeUtf8(const uint8_t* b, size_t count, bool noMoreInput) {
   return Give(length, Key{static_cast<uint8_t>(byte), 0});
 }
 
-// Pre: bytes begin with ESC P. No key sends more than ESC P (Alt-P), but
-// the terminal's answer to the cursor shape query (DECRQSS) begins so:
-// ESC P, a flag of 1 or 0, $ r, the setting, ESC \. For the cursor shape
-// the setting is its number and " q" (ESC P 1 $ r 2 SP q ESC \ for a steady
-// block). xterm's flag is 1 for a setting it knows, DEC's terminals count
-// the other way round, so the flag is not read: an answer that holds a shape
-// is one. ESC P and anything but the flag and $ is Alt-P, and what follows
-// is typed anew.
-DecodeResult DecodeDcs(const uint8_t* b, size_t count, bool noMoreInput) {
-  const DecodeResult altP = Give(2, *AltKeyOf('P'));
-  if (count == 2) return noMoreInput ? altP : Need();
-  if (b[2] != '0' && b[2] != '1') return altP;
-  if (count == 3) return noMoreInput ? altP : Need();
-  if (b[3] != '$') return altP;
-  size_t i = 4;
-  while (i < count && i < MaxSequenceLength && b[i] >= 0x20 && b[i] <= 0x7E) ++i;
-  if (i >= MaxSequenceLength) return Drop(i);
-  if (i == count || (b[i] == Esc && i + 1 == count)) return noMoreInput ? Drop(count) : Need();
-  if (b[i] != Esc || b[i + 1] != '\\') return Drop(i);  // broken off: that byte starts anew
-  const size_t length = i + 2;
-  std::string_view setting(reinterpret_cast<const char*>(b + 4), i - 4);
+// The answer to the cursor shape query (DECRQSS) is ESC P (or the 8-bit
+// DCS, 0x90), a flag of 1 or 0, $ r, the setting, and the string
+// terminator ESC \ (or 0x9C). For the cursor shape the setting is its number
+// and " q" (ESC P 1 $ r 2 SP q ESC \ for a steady block); a terminal that
+// refuses the query sends no setting. xterm's flag is 1 for a setting it
+// knows, DEC's terminals count the other way round, so the flag is not
+// read. No key sends more than ESC P (Alt-Shift-P): ESC P and anything but
+// the flag and $ is Alt-P, and what follows is typed anew. From the $ on it
+// is an answer, taken whole or dropped whole: a byte that no such answer
+// holds drops it with the rest of it (up to a terminator, or a pause),
+// and one cut short by time is dropped too.
+bool IsDigit(uint8_t b) { return b >= '0' && b <= '9'; }
+constexpr uint8_t Dcs8 = 0x90;
+constexpr uint8_t St8 = 0x9C;
+// The most digits of a setting's number that are read as one.
+constexpr size_t MaxSettingDigits = 2;
+
+DecodeResult DropAnswer(size_t length) {
+  DecodeResult r = Drop(length);
+  r.dropAnswer = true;
+  return r;
+}
+
+DecodeResult DecodeDcs(const uint8_t* b, size_t count, bool noMoreInput, size_t introducer) {
+  const bool sevenBit = introducer == 2;
+  const DecodeResult notAnswer = sevenBit ? Give(2, *AltKeyOf('P')) : DropAnswer(1);
+  if (count == introducer) return noMoreInput ? notAnswer : Need();
+  if (b[introducer] != '0' && b[introducer] != '1') return notAnswer;
+  if (count == introducer + 1) return noMoreInput ? notAnswer : Need();
+  if (b[introducer + 1] != '$') return notAnswer;
+  // An answer from here on.
+  const auto cut = [&] {
+    if (!noMoreInput) return Need();
+    DecodeResult r = Drop(count);
+    r.cutAnswer = true;
+    return r;
+  };
+  size_t i = introducer + 2;
+  if (i == count) return cut();
+  if (b[i] != 'r') return DropAnswer(i);
+  ++i;
+  const size_t digitsStart = i;
+  while (i < count && i - digitsStart < MaxSettingDigits && IsDigit(b[i])) ++i;
+  if (i == count) return cut();
+  const size_t digitsEnd = i;
+  bool shapeSetting = false;
+  if (b[i] == ' ') {
+    if (++i == count) return cut();
+    if (b[i] != 'q') return DropAnswer(i);
+    if (++i == count) return cut();
+    shapeSetting = true;
+  } else if (digitsEnd != digitsStart) {
+    return DropAnswer(i);  // another setting (0m), or a number too long
+  }
+  size_t length;
+  if (b[i] == St8) {
+    length = i + 1;
+  } else if (b[i] == Esc) {
+    if (i + 1 == count) return cut();
+    if (b[i + 1] != '\\') return DropAnswer(i);
+    length = i + 2;
+  } else {
+    return DropAnswer(i);
+  }
   int shape = NoCursorShape;
-  constexpr std::string_view ShapeEnd = " q";
-  if (setting.size() >= 1 + ShapeEnd.size() && setting[0] == 'r' && setting.ends_with(ShapeEnd)) {
-    std::string_view number = setting.substr(1, setting.size() - 1 - ShapeEnd.size());
-    if (number.empty()) {
+  if (shapeSetting) {
+    if (digitsEnd == digitsStart) {
       shape = 1;  // no number: the default, a blinking block
-    } else if (number.size() == 1 && number[0] >= '0' && number[0] <= '6') {
-      shape = number[0] - '0';
+    } else if (digitsEnd - digitsStart == 1 && b[digitsStart] <= '6') {
+      shape = b[digitsStart] - '0';
     }
   }
   DecodeResult answer{DecodeOutcome::CursorShapeAnswer, length, {}, false};
@@ -412,7 +453,7 @@ DecodeResult DecodeAfterEscape(const uint8_t* b, size_t count, bool noMoreInput)
   uint8_t next = b[1];
   if (next == '[') return DecodeCsi(b, count, noMoreInput, 0);
   if (next == 'O') return DecodeSs3(b, count, noMoreInput, 0);
-  if (next == 'P') return DecodeDcs(b, count, noMoreInput);
+  if (next == 'P') return DecodeDcs(b, count, noMoreInput, 2);
   if (next == Esc) {
     // rxvt sends Alt with a cursor or function key as ESC before the key's
     // sequence; any other ESC ESC is two presses of Escape (see AltKeys).
@@ -452,6 +493,7 @@ uint8_t BackspaceByteOf(int eraseCharacter) {
 DecodeResult DecodeFirstKey(const uint8_t* b, size_t count, bool noMoreInput, uint8_t backspaceByte) {
   uint8_t first = b[0];
   if (first == Esc) return DecodeAfterEscape(b, count, noMoreInput);
+  if (first == Dcs8) return DecodeDcs(b, count, noMoreInput, 1);  // never a key
   if (first >= 0x80) return DecodeUtf8(b, count, noMoreInput);
   switch (first) {
     case 0:
@@ -474,6 +516,33 @@ int InputDecoder::drain(bool noMoreInput, std::deque<Key>& queue, int64_t nowMs)
   int keys = 0;
   size_t start = 0;
   while (start < heldLength_) {
+    if (droppingAnswer_) {
+      const uint8_t b = held_[start];
+      if (b == St8) {
+        ++start;
+        droppingAnswer_ = false;
+        continue;
+      }
+      if (b != Esc) {
+        ++start;
+        continue;
+      }
+      if (start + 1 == heldLength_) break;  // its next byte tells
+      if (held_[start + 1] == '\\') {
+        start += 2;
+        droppingAnswer_ = false;
+        continue;
+      }
+      // A status answer among the dropped bytes is still an answer.
+      if (start + 3 < heldLength_ && held_[start + 1] == '[' && (held_[start + 2] == '0' || held_[start + 2] == '3') &&
+          held_[start + 3] == 'n') {
+        ++statusAnswers_;
+        start += 4;
+        continue;
+      }
+      ++start;
+      continue;
+    }
     if (droppingRest_) {
       uint8_t b = held_[start];
       if (b >= 0x20 && b <= 0x3F) {
@@ -495,6 +564,8 @@ int InputDecoder::drain(bool noMoreInput, std::deque<Key>& queue, int64_t nowMs)
       reportedCursorShape_ = r.cursorShape;
     start += r.length;
     droppingRest_ = r.dropRest;
+    droppingAnswer_ = r.dropAnswer;
+    if (r.cutAnswer) answerCut_ = true;
   }
   std::memmove(held_, held_ + start, heldLength_ - start);
   heldLength_ -= start;
@@ -504,8 +575,36 @@ int InputDecoder::drain(bool noMoreInput, std::deque<Key>& queue, int64_t nowMs)
   return keys;
 }
 
+size_t InputDecoder::CutAnswerTail(const uint8_t* bytes, size_t count) {
+  size_t i = 0;
+  while (i < count && (IsDigit(bytes[i]) || bytes[i] == '$' || bytes[i] == 'r' || bytes[i] == ' ' || bytes[i] == 'q'))
+    ++i;
+  if (i < count && bytes[i] == St8) return i + 1;
+  if (i + 1 < count && bytes[i] == Esc && bytes[i + 1] == '\\') return i + 2;
+  return 0;
+}
+
+bool InputDecoder::holdingAnswer() const {
+  if (heldLength_ == 0) return false;
+  if (held_[0] == Dcs8) return true;
+  return heldLength_ >= 4 && held_[0] == Esc && held_[1] == 'P' && held_[3] == '$';
+}
+
 int InputDecoder::feed(const uint8_t* bytes, size_t count, std::deque<Key>& queue, int64_t nowMs) {
   int keys = 0;
+  // A terminal sends its answer at once: bytes that come after a pause are
+  // no part of it. The answer begun is dropped (cut short), the one being
+  // dropped ends, and the new bytes are read anew.
+  if ((droppingAnswer_ || holdingAnswer()) && nowMs - lastFeedMs_ >= AnswerPauseMs) keys += expire(queue);
+  lastFeedMs_ = nowMs;
+  // The tail of an answer cut short by time, at the start of the next read,
+  // is that answer's and no keys; anything else in that read is typed anew.
+  if (answerCut_) {
+    answerCut_ = false;
+    const size_t tail = heldLength_ == 0 ? CutAnswerTail(bytes, count) : 0;
+    bytes += tail;
+    count -= tail;
+  }
   while (count > 0) {
     // After a drain at most a partial key (shorter than MaxSequenceLength)
     // is held, so there is always room.
@@ -522,15 +621,28 @@ int InputDecoder::feed(const uint8_t* bytes, size_t count, std::deque<Key>& queu
 }
 
 int64_t InputDecoder::settleAtMs() const {
+  if (droppingAnswer_) return lastFeedMs_ + AnswerPauseMs;
   // A lone ESC, or two: the Escape key unless the rest of a sequence
   // follows at once. Anything else held has begun a sequence or a
   // character.
   const bool loneEscape = !droppingRest_ && heldLength_ > 0 && held_[0] == Esc &&
                           (heldLength_ == 1 || (heldLength_ == 2 && held_[1] == Esc));
-  return heldSinceMs_ + (loneEscape ? EscapeTimeoutMs : SequenceTimeoutMs);
+  if (loneEscape) return heldSinceMs_ + EscapeTimeoutMs;
+  // An introducer alone: ESC [, ESC O, ESC P, or ESC ESC [ and ESC ESC O.
+  const auto isIntroducer = [](uint8_t b) { return b == '[' || b == 'O' || b == 'P'; };
+  const bool introducer = !droppingRest_ && heldLength_ >= 2 && held_[0] == Esc &&
+                          ((heldLength_ == 2 && isIntroducer(held_[1])) ||
+                           (heldLength_ == 3 && held_[1] == Esc && held_[2] != 'P' && isIntroducer(held_[2])));
+  return heldSinceMs_ + (introducer ? IntroducerTimeoutMs : SequenceTimeoutMs);
 }
 
 int InputDecoder::expire(std::deque<Key>& queue) {
+  if (droppingAnswer_) {
+    // The answer gone wrong ends here; a byte held was its last (an ESC).
+    droppingAnswer_ = false;
+    heldLength_ = 0;
+    return 0;
+  }
   int keys = drain(true, queue, heldSinceMs_);
   droppingRest_ = false;  // what comes after a pause is typed anew
   return keys;

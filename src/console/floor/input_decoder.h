@@ -22,11 +22,20 @@ namespace snm {
 // counts as the Escape key alone: a terminal sends a key's sequence in one
 // piece, so more time would only slow the Escape key.
 constexpr int EscapeTimeoutMs = 25;
-// How long a sequence that has begun (ESC [, ESC O, a character's first
-// UTF-8 bytes) waits for its end, from its first byte: over a laggy link a
-// key can arrive in pieces, and its tail must not become typed keys.
-// Terminal multiplexers wait about as long.
+// A sequence's introducer alone (ESC [, ESC O, ESC P, and rxvt's ESC ESC [
+// and ESC ESC O) waits as long: these are also Alt-[, Alt-Shift-O and
+// Alt-Shift-P, and a longer wait would slow those keys and merge a key typed
+// soon after them into a sequence (Alt-[ and Q into F2).
+constexpr int IntroducerTimeoutMs = EscapeTimeoutMs;
+// How long a sequence that has gone past its introducer (ESC [ 1 ;, a
+// character's first UTF-8 bytes, the terminal's answer begun) waits for its
+// end, from its first byte: those bytes came together, so the rest is on
+// its way, and over a laggy link it may come in pieces.
 constexpr int SequenceTimeoutMs = 500;
+// The terminal sends each answer at once: bytes that come this long after
+// the last bytes of an answer begun are no part of it, and are read anew
+// (the answer is dropped whole).
+constexpr int AnswerPauseMs = EscapeTimeoutMs;
 
 enum class DecodeOutcome {
   NeedMore,      // the bytes so far begin a key; wait for more
@@ -49,6 +58,13 @@ struct DecodeResult {
   // A CursorShapeAnswer's shape as DECSCUSR numbers it (0..6), or
   // NoCursorShape.
   int cursorShape = NoCursorShape;
+  // The terminal's answer went wrong (a byte no answer holds): the rest of
+  // it is dropped, up to its terminator or a pause (AnswerPauseMs), so that
+  // none of it becomes keys.
+  bool dropAnswer = false;
+  // The terminal's answer was cut short by time: its tail, should it come
+  // at the start of the next read, is dropped.
+  bool cutAnswer = false;
 };
 
 // The byte that is the Backspace key, given the terminal's erase character
@@ -76,7 +92,7 @@ class InputDecoder {
   int feed(const uint8_t* bytes, size_t count, std::deque<Key>& queue, int64_t nowMs = 0);
   // Bytes are held that wait for the rest of a key (or the rest of a cut
   // sequence is still being dropped).
-  bool holding() const { return heldLength_ > 0 || droppingRest_; }
+  bool holding() const { return heldLength_ > 0 || droppingRest_ || droppingAnswer_; }
   // While holding: when the held bytes are to be settled if nothing more
   // arrives (EscapeTimeoutMs after a lone ESC, SequenceTimeoutMs after the
   // first byte of a sequence).
@@ -92,6 +108,11 @@ class InputDecoder {
 
  private:
   int drain(bool noMoreInput, std::deque<Key>& queue, int64_t nowMs);
+  // Of a read that follows an answer cut short by time: how many of its
+  // first bytes are that answer's tail.
+  static size_t CutAnswerTail(const uint8_t* bytes, size_t count);
+  // The held bytes begin an answer of the terminal's (past its ESC P 1 $).
+  bool holdingAnswer() const;
 
   // No key is longer than this; a longer would-be sequence is cut and
   // dropped, so a stream of garbage cannot grow the buffer.
@@ -99,6 +120,12 @@ class InputDecoder {
   uint8_t held_[HeldCapacity] = {};
   size_t heldLength_ = 0;
   bool droppingRest_ = false;
+  // Dropping the rest of an answer gone wrong, up to its terminator or a
+  // pause.
+  bool droppingAnswer_ = false;
+  int64_t lastFeedMs_ = 0;  // when the last bytes came
+  // An answer was cut short by time: the next read may begin with its tail.
+  bool answerCut_ = false;
   int64_t heldSinceMs_ = 0;  // when the first of the held bytes arrived
   size_t newBytes_ = 0;      // of the held bytes, those the last feed added
   int statusAnswers_ = 0;

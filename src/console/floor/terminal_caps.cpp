@@ -6,6 +6,18 @@
 
 namespace snm {
 
+namespace {
+
+bool StartsWith(std::string_view term, std::string_view family) { return term.starts_with(family); }
+
+// st names itself st, st-256color, st-meta...: "st" alone or with a dash,
+// not every name that begins with the two letters.
+bool IsSt(std::string_view term) { return term == "st" || term.starts_with("st-"); }
+
+bool Set(const char* variable) { return variable && *variable; }
+
+}  // namespace
+
 bool TakesCursorShape(const TerminalEnvironment& environment) {
   const std::string_view term = environment.term ? environment.term : "";
   if (term == "linux") return false;  // its own CSI ? Ps c instead
@@ -14,10 +26,30 @@ bool TakesCursorShape(const TerminalEnvironment& environment) {
   if (vte || windowsTerminal) return true;
   // The families by the names they give TERM (xterm-kitty, tmux-256color,
   // screen.xterm-256color, foot-extra, ...).
-  constexpr std::string_view Families[] = {"xterm", "vte", "gnome", "tmux", "screen", "kitty", "alacritty", "foot"};
+  constexpr std::string_view Families[] = {"xterm", "vte",  "gnome", "tmux", "screen",
+                                          "kitty", "alacritty", "foot", "rxvt"};
   for (std::string_view family : Families)
     if (term.starts_with(family)) return true;
-  return false;
+  return IsSt(term);
+}
+
+TerminalFamilyTraits TerminalFamilyOf(const TerminalEnvironment& environment) {
+  const std::string_view term = environment.term ? environment.term : "";
+  const bool vte = Set(environment.vteVersion);
+  const bool windowsTerminal = Set(environment.wtSession);
+  const bool tmux = Set(environment.tmux) || StartsWith(term, "tmux");
+  // GNU screen, or tmux under one of screen's names.
+  const bool screen = StartsWith(term, "screen") && !tmux;
+  const bool rxvt = StartsWith(term, "rxvt");
+  const bool xterm = StartsWith(term, "xterm") && !vte && !windowsTerminal && term != "xterm-kitty" && !tmux;
+  TerminalFamilyTraits traits;
+  traits.cursorShape = TakesCursorShape(environment);
+  traits.cursorShapeNeedsReport = traits.cursorShape && (xterm || screen);
+  traits.backgroundColorErase = !screen;
+  traits.cursorColorOfItsOwn = rxvt && !tmux;
+  traits.blinksText = !(rxvt && !tmux);
+  traits.sizeRequest = !tmux && !screen && (xterm || rxvt || vte);
+  return traits;
 }
 
 bool TerminalTooSmall(const TerminalCaps& caps) {

@@ -18,12 +18,43 @@ struct TerminalEnvironment {
   const char* term = nullptr;        // TERM
   const char* vteVersion = nullptr;  // VTE_VERSION: GNOME Terminal and the other VTE terminals
   const char* wtSession = nullptr;   // WT_SESSION: Windows Terminal
+  const char* tmux = nullptr;        // TMUX: inside tmux, whatever TERM says
 };
 // Whether the terminal takes DECSCUSR, the cursor's shape: xterm and the
 // terminals that call themselves xterm, VTE terminals, tmux, screen, kitty,
-// alacritty, foot and Windows Terminal do; the Linux console (TERM=linux)
-// and a terminal that names no family are not sent it.
+// alacritty, foot, st, rxvt-unicode and Windows Terminal do; the Linux
+// console (TERM=linux) and a terminal that names no family are not sent it.
 bool TakesCursorShape(const TerminalEnvironment& environment);
+
+// The terminal families the environment tells, as far as the program's
+// output depends on them. A table of TERM's families rather than the
+// terminfo database: the few facts needed are the same in every entry of a
+// family, and the program links no terminfo library.
+struct TerminalFamilyTraits {
+  // The terminal takes DECSCUSR (TakesCursorShape).
+  bool cursorShape = false;
+  // Its default shape (CSI 0 SP q) is not the one its user chose: xterm's
+  // 0 is a blinking block whatever its resources say, and GNU screen hands
+  // the shape to the terminal outside. The shape is set only once the
+  // terminal has reported its own, which is put back; where no report comes
+  // the cursor's shape is left alone.
+  bool cursorShapeNeedsReport = false;
+  // Erasing and scrolling fill with the current background colour (terminfo
+  // `bce`); GNU screen's do not (its entries lack `bce`), and the writer
+  // then writes blanks where it would erase.
+  bool backgroundColorErase = true;
+  // rxvt-unicode: draws the cursor in the colours of the cell under it (on
+  // the game's black, black) and does not blink text (SGR 5). The cursor is
+  // given a colour of its own (OSC 12, put back with OSC 112), and blinking
+  // text is blinked by the program.
+  bool cursorColorOfItsOwn = false;
+  bool blinksText = true;
+  // Takes the window size request (CSI 8 ; rows ; columns t): xterm where
+  // its window operations are allowed, rxvt-unicode and VTE terminals. A
+  // multiplexer or the console ignores it, and so do the others.
+  bool sizeRequest = false;
+};
+TerminalFamilyTraits TerminalFamilyOf(const TerminalEnvironment& environment);
 
 // Worked out once at start-up; the size again on each resize.
 struct TerminalCaps {
@@ -32,6 +63,8 @@ struct TerminalCaps {
   int columns = ScreenColumns;
   // The terminal takes DECSCUSR: the program shows the PC's cursor.
   bool cursorShape = false;
+  // What its family does otherwise (erasing, blinking, the cursor's colour).
+  TerminalFamilyTraits family = {};
   // Which of DEL and BS the terminal's Backspace sends (its erase
   // character); the other is Ctrl-Backspace.
   uint8_t backspaceByte = 0x7F;

@@ -53,7 +53,12 @@ struct Frame {
     if (clean) return;
     moveTo(row, fromColumn);
     ansi.setPen(AnyColor, black, false, false);
-    ansi.out.append("\x1b[K");  // erases in the current background
+    if (w.caps.family.backgroundColorErase) {
+      ansi.out.append("\x1b[K");  // erases in the current background
+    } else {
+      // A terminal that erases in its own background is written blanks.
+      for (int c = fromColumn; c < w.caps.columns; ++c) ansi.writeGlyph(Blank);
+    }
     for (int c = fromColumn; c < w.caps.columns; ++c) shownAt(row, c) = blank;
   }
 
@@ -124,9 +129,11 @@ struct Frame {
     ansi.resetPen();
     ansi.setPen(AnyColor, black, false, false);
     ansi.out.append("\x1b[2J");
-    Look blank = blankBlack();
-    for (Look& l : w.shown) l = blank;
     Look unknown{UnknownGlyph, false, 0, 0};
+    // Where the terminal erases in its own background, nothing is known to
+    // be black: the cells outside the model's area are written blanks too.
+    Look blank = w.caps.family.backgroundColorErase ? blankBlack() : unknown;
+    for (Look& l : w.shown) l = blank;
     for (int r = 0; r < insideRows; ++r)
       for (int c = 0; c < insideColumns; ++c) shownAt(r, c) = unknown;
     w.ansi.cursorRowKnown = w.ansi.cursorColumnKnown = false;
@@ -171,7 +178,9 @@ struct Frame {
     }
     size_t rowCells = static_cast<size_t>(w.caps.columns);
     std::memmove(&w.shown[0], &w.shown[lines * rowCells], (NormalRows - lines) * rowCells * sizeof(Look));
-    Look blank = blankBlack();
+    // The new rows are blank in black, or, where the terminal scrolls in its
+    // own background, to be drawn.
+    Look blank = w.caps.family.backgroundColorErase ? blankBlack() : Look{UnknownGlyph, false, 0, 0};
     for (size_t i = (NormalRows - lines) * rowCells; i < NormalRows * rowCells; ++i) w.shown[i] = blank;
   }
 

@@ -12,8 +12,10 @@
 // with it.
 //
 // What it relies on from the terminal: auto-wrap is off (the writer places
-// the cursor itself), UTF-8, and erasing and scrolling fill with the current
-// background colour (which the writer always sets to black first).
+// the cursor itself) and UTF-8. Where erasing and scrolling fill with the
+// current background colour (terminfo `bce`; the writer always sets black
+// first) it erases; where they do not (caps.family.backgroundColorErase
+// false) it writes blanks in black over what was erased or scrolled in.
 #pragma once
 
 #include <cstdint>

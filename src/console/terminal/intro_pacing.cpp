@@ -13,21 +13,25 @@ void IntroPacer::afterFrame() {
   due_ = due_ + IntroFramePeriod < drawn ? drawn + IntroFramePeriod : due_ + IntroFramePeriod;
 
   // The query follows the frame: its answer says that the terminal has
-  // taken the frame, so at most one frame is ever on its way. A terminal
-  // that has not answered yet is not asked again until it does.
-  if (!status_.open.load()) terminal_.askStatus();
+  // taken the frame. A terminal that has not answered yet is not asked
+  // again until it does.
+  const bool answers = status_.terminalAnswers.load();
+  if (answers || !status_.open()) terminal_.askStatus();
 
   for (;;) {
     const Clock::time_point now = terminal_.now();
     bool awaitingAnswer = false;
     Clock::time_point patienceEnd{};
-    if (status_.open.load()) {
-      const bool answers = status_.terminalAnswers.load();
-      patienceEnd = status_.askedAt() + std::chrono::milliseconds(answers ? StatusWaitMs : FirstStatusWaitMs);
+    if (status_.terminalAnswers.load()) {
+      // Answers that have not come in StatusWaitMs are lost: the frames go
+      // on without them.
+      while (status_.open() && now >= status_.oldestAskedAt() + std::chrono::milliseconds(StatusWaitMs))
+        status_.dropOldest();
+      awaitingAnswer = status_.owed.load() >= MaxFramesInFlight;
+      if (awaitingAnswer) patienceEnd = status_.oldestAskedAt() + std::chrono::milliseconds(StatusWaitMs);
+    } else if (status_.open()) {
+      patienceEnd = status_.oldestAskedAt() + std::chrono::milliseconds(FirstStatusWaitMs);
       awaitingAnswer = now < patienceEnd;
-      // A terminal that answers has lost this answer: the next frame asks
-      // anew.
-      if (!awaitingAnswer && answers) status_.open.store(false);
     }
     if (!awaitingAnswer && now >= due_) return;
     if (terminal_.waitForInput(awaitingAnswer ? patienceEnd : due_)) return;

@@ -1,6 +1,6 @@
 // The intro's pace on a terminal: frames at the rate at which the PC's
-// colour text mode redraws its screen, and never more than one frame on its
-// way to the terminal.
+// colour text mode redraws its screen, and never more than a few frames on
+// their way to the terminal.
 //
 // At 70 frames a second the fire rises as its step was made to: a frame of
 // the old machines took about that long to compute, and the animation ran as
@@ -16,6 +16,12 @@
 namespace snm {
 
 constexpr std::chrono::nanoseconds IntroFramePeriod{1'000'000'000 / IntroFramesPerSecond};
+// How many frames may be on their way to a terminal that answers, their
+// status queries not answered yet: enough to cover a terminal that answers
+// within about 50 ms (VTE's answers come some 30 ms late) at the full rate,
+// few enough that a slow link still paces the fire.
+constexpr int MaxFramesInFlight = 4;
+static_assert(MaxFramesInFlight < StatusQueryState::Capacity, "the state holds every open query");
 
 // What the pacing stands on: the terminal's clock, its status query and the
 // one wait for its input.
@@ -39,8 +45,9 @@ class IntroPacer {
   IntroPacer(PacedTerminal& terminal, StatusQueryState& status) : terminal_(terminal), status_(status) {}
 
   // Called once a frame has been written: asks the terminal for its status
-  // and returns once the next frame is due and the terminal has answered
-  // (or has been waited for long enough), or at once when a key arrives.
+  // and returns once the next frame is due and fewer than
+  // MaxFramesInFlight frames are unanswered (or the terminal has been
+  // waited for long enough), or at once when a key arrives.
   // There is no sleep: the time until the next frame is a wait for input.
   void afterFrame();
 

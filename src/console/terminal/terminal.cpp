@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -30,8 +31,14 @@ TerminalDisplay::~TerminalDisplay() { restore(); }
 
 void TerminalDisplay::start() {
   if (started_) return;
-  caps_.cursorShape = TakesCursorShape({std::getenv("TERM"), std::getenv("VTE_VERSION"), std::getenv("WT_SESSION")});
-  EnterTerminalMode(caps_.cursorShape);
+  caps_.family = TerminalFamilyOf(
+      {std::getenv("TERM"), std::getenv("VTE_VERSION"), std::getenv("WT_SESSION"), std::getenv("TMUX")});
+  caps_.cursorShape = caps_.family.cursorShape;
+  TerminalModeOptions options;
+  options.cursorShape = caps_.family.cursorShape;
+  options.cursorShapeNeedsReport = caps_.family.cursorShapeNeedsReport;
+  options.cursorColor = caps_.family.cursorColorOfItsOwn;
+  EnterTerminalMode(options);
   started_ = true;
   caps_.backspaceByte = BackspaceByteOf(TerminalEraseCharacter());
   input_.setBackspaceByte(caps_.backspaceByte);
@@ -42,6 +49,12 @@ void TerminalDisplay::start() {
 
   caps_.depth = DetectColorDepth(std::getenv("COLORTERM"), std::getenv("TERM"));
   readSize();
+  // Most terminals open at 80 x 24, one row short: where the terminal takes
+  // it, the window is asked once for the size the screens need before the
+  // notice asks the player.
+  if (caps_.family.sizeRequest && TerminalTooSmall(caps_))
+    RequestWindowSize(std::max(caps_.rows, MinimumRows), std::max(caps_.columns, MinimumColumns), caps_.rows,
+                      caps_.columns);
   ResetTerminalWriter(writer_, caps_);
 }
 

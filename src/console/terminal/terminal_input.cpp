@@ -98,7 +98,7 @@ void TerminalInput::read(std::deque<Key>& queue, InputWait& result) {
   result.keys += decoder_.feed(buffer_, static_cast<size_t>(n), queue, NowMs());
   const int shape = decoder_.takeReportedCursorShape();
   if (shape != NoCursorShape) NoteReportedCursorShape(shape);
-  if (decoder_.takeStatusAnswers() > 0) {
+  for (int answers = decoder_.takeStatusAnswers(); answers > 0; --answers) {
     TerminalStatus().noteAnswered();
     result.answered = true;
   }

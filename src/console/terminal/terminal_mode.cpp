@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -20,12 +21,18 @@ namespace snm {
 
 namespace {
 
-// Entering: the alternate screen, auto-wrap off, and where the terminal
-// takes it the PC's cursor. Leaving: colours reset, the scroll region reset,
-// auto-wrap on, the cursor shown, the main screen back, and the cursor's
-// own shape.
-constexpr char EnterSequence[] = "\x1b[?1049h\x1b[?7l";
-constexpr char LeaveSequence[] = "\x1b[0m\x1b[r\x1b[?7h\x1b[?25h\x1b[?1049l";
+// Entering: the alternate screen, auto-wrap off, the keypad's application
+// mode (smkx: cursor keys and keypad), Meta sending ESC (saved first, with
+// XTSAVE), and where the terminal takes it the PC's cursor. Leaving: colours
+// reset, the scroll region reset, auto-wrap on, the cursor shown, the
+// keypad's normal mode (rmkx), Meta reset and restored where it was saved,
+// the screen cleared, the main screen back, and the cursor's own shape.
+constexpr char EnterSequence[] = "\x1b[?1049h\x1b[?7l\x1b[?1h\x1b=\x1b[?1036s\x1b[?1036h";
+constexpr char LeaveSequence[] = "\x1b[0m\x1b[r\x1b[?7h\x1b[?25h\x1b[?1l\x1b>\x1b[?1036l\x1b[?1036r";
+constexpr char LeaveScreenSequence[] = "\x1b[H\x1b[2J\x1b[?1049l";
+// The cursor's colour: the PC's light grey, and the terminal's own back.
+constexpr char CursorColorSequence[] = "\x1b]12;#aaaaaa\x1b\\";
+constexpr char CursorColorResetSequence[] = "\x1b]112\x1b\\";
 
 StatusQueryState g_status;
 termios g_savedTermios;
@@ -39,11 +46,23 @@ volatile sig_atomic_t g_interrupted = 0;  // SIGINT while it is not swallowed
 // is not orphaned. Decided once, when the terminal is entered.
 volatile sig_atomic_t g_canStop = 1;
 int g_wakePipe[2] = {-1, -1};
-// The program sets the cursor's shape (the terminal takes DECSCUSR), and
-// the shape it puts back: the one the terminal reported, or its default.
-bool g_setsCursorShape = false;
+TerminalModeOptions g_options;
+// The shape the program puts back: the one the terminal reported, or its
+// default; whether the terminal has reported one; whether the PC's shape is
+// set now (and so the other is to be put back).
 std::atomic<int> g_restoreCursorShape{TerminalDefaultCursorShape};
+std::atomic<bool> g_shapeReported{false};
+std::atomic<bool> g_shapeSet{false};
+// The cursor shape query has been sent and not answered.
+std::atomic<bool> g_shapeOwed{false};
 static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads the shape to put back");
+// The terminal has been given back for a stop and not taken again yet.
+volatile sig_atomic_t g_givenBack = 0;
+// The window size asked for at the start, and the one to ask for again at
+// the end (CSI 8 ; rows ; columns t, ready for a handler), if any.
+int g_askedRows = 0, g_askedColumns = 0;
+char g_sizeBack[32];
+size_t g_sizeBackLength = 0;
 
 // Every signal whose default action ends the program (SIGINT and SIGPIPE
 // aside, which are taken otherwise): the terminal is restored and the signal
@@ -56,6 +75,10 @@ constexpr int FatalSignals[] = {
     // SIGXFSZ only when another process sends it, see OnFileSizeSignal).
     SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ,
 };
+
+// The signals that stop the program: Ctrl-Z's, and a background job's that
+// reads or sets the terminal, which may also come from outside.
+constexpr int StopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 template <typename F>
 void ForEachFatalSignal(F f) {
@@ -82,12 +105,20 @@ size_t CursorShapeBytes(int shape, char* out) {
   return sizeof bytes;
 }
 
+// The PC's shape, where the terminal takes it and either its default is
+// the shape to put back or it has reported its own.
+void SetPcCursorShape() {
+  if (!g_options.cursorShape || g_shapeSet.load()) return;
+  if (g_options.cursorShapeNeedsReport && !g_shapeReported.load()) return;
+  char shape[8];
+  SignalSafeWrite(shape, CursorShapeBytes(PcCursorShape, shape));
+  g_shapeSet.store(true);
+}
+
 void WriteEnterSequence() {
   SignalSafeWrite(EnterSequence, sizeof EnterSequence - 1);
-  if (g_setsCursorShape) {
-    char shape[8];
-    SignalSafeWrite(shape, CursorShapeBytes(PcCursorShape, shape));
-  }
+  if (g_options.cursorColor) SignalSafeWrite(CursorColorSequence, sizeof CursorColorSequence - 1);
+  SetPcCursorShape();
 }
 
 // The shape goes back after the main screen: a terminal that keeps the
@@ -95,10 +126,22 @@ void WriteEnterSequence() {
 // does) would otherwise bring back the one it saved at the start.
 void WriteLeaveSequence() {
   SignalSafeWrite(LeaveSequence, sizeof LeaveSequence - 1);
-  if (g_setsCursorShape) {
+  if (g_options.cursorColor) SignalSafeWrite(CursorColorResetSequence, sizeof CursorColorResetSequence - 1);
+  SignalSafeWrite(LeaveScreenSequence, sizeof LeaveScreenSequence - 1);
+  if (g_shapeSet.load()) {
     char shape[8];
     SignalSafeWrite(shape, CursorShapeBytes(g_restoreCursorShape.load(), shape));
+    g_shapeSet.store(false);
   }
+}
+
+// The window's old size, if the program asked for another and the window
+// has that size now (a player who made it larger meanwhile keeps theirs).
+void WriteSizeBack() {
+  if (g_sizeBackLength == 0) return;
+  winsize ws{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_row != g_askedRows || ws.ws_col != g_askedColumns) return;
+  SignalSafeWrite(g_sizeBack, g_sizeBackLength);
 }
 
 void Wake() {
@@ -115,38 +158,67 @@ int64_t MonotonicNs() {
   return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-// An answer still on its way when the program ends or stops would reach the
-// shell as typed text: it is waited for, as long as the intro's pacing would
-// wait for it, and dropped. Whatever else arrives meanwhile is dropped with
-// it; the program is leaving.
-void DropOpenStatusAnswer() {
-  if (!g_status.open.load()) return;
-  g_status.open.store(false);
-  const int patienceMs = g_status.terminalAnswers.load() ? StatusWaitMs : FirstStatusWaitMs;
-  const int64_t until = g_status.askedAtNs.load() + static_cast<int64_t>(patienceMs) * 1000000;
-  // The answer ends in 0 n or 3 n; its first bytes may already have been
-  // read by the program.
+// Answers still on their way when the program ends or stops would reach
+// the shell as typed text: they are waited for, up to LeaveAnswerWaitMs
+// after the newest query, and read. The terminal answers in turn, and the
+// first status query follows the cursor shape query, so once no status
+// answer is owed the shape's answer, if any, has come too; the shape it
+// names is kept to be put back. Whatever else arrives meanwhile is dropped
+// with them; the program is leaving. With nothing owed nothing is read, so
+// keys typed ahead for the shell stay.
+void DrainOwedAnswers() {
+  if (g_status.owed.load() <= 0) {
+    g_shapeOwed.store(false);
+    return;
+  }
+  const int64_t until = g_status.lastAskedAtNs.load() + static_cast<int64_t>(LeaveAnswerWaitMs) * 1000000;
+  // A status answer ends in 0 n or 3 n; a shape answer holds $ r, the
+  // shape's digit and SP q. Their first bytes may already have been read by
+  // the program.
   char previous = 0;
+  int shapeDigit = -1;  // within a shape answer: its digit so far (10: none yet)
   for (;;) {
     const int64_t left = until - MonotonicNs();
-    if (left <= 0) return;
+    if (left <= 0) break;
     pollfd p{STDIN_FILENO, POLLIN, 0};
     const int ready = poll(&p, 1, static_cast<int>((left + 999999) / 1000000));
-    if (ready < 0 && errno != EINTR) return;
+    if (ready < 0 && errno != EINTR) break;
     if (ready <= 0) continue;
     char sink[256];
     const ssize_t n = ::read(STDIN_FILENO, sink, sizeof sink);
-    if (n <= 0) return;
+    if (n <= 0) break;
+    bool done = false;
     for (ssize_t i = 0; i < n; ++i) {
-      if (sink[i] == 'n' && (previous == '0' || previous == '3')) return;
-      previous = sink[i];
+      const char c = sink[i];
+      if (c == 'n' && (previous == '0' || previous == '3')) {
+        g_status.dropOldest();
+        if (g_status.owed.load() <= 0) done = true;
+      }
+      if (shapeDigit >= 0) {
+        if (c >= '0' && c <= '6' && shapeDigit == 10) {
+          shapeDigit = c - '0';
+        } else if (c == 'q' && previous == ' ') {
+          const int shape = shapeDigit == 10 ? 1 : shapeDigit;
+          g_restoreCursorShape.store(shape);
+          g_shapeReported.store(true);
+          shapeDigit = -1;
+        } else if (c != ' ') {
+          shapeDigit = -1;
+        }
+      } else if (c == 'r' && previous == '$') {
+        shapeDigit = 10;
+      }
+      previous = c;
     }
+    if (done) break;
   }
+  g_status.owed.store(0);
+  g_shapeOwed.store(false);
 }
 
 void RestoreFromHandler() {
-  if (!g_active) return;
-  DropOpenStatusAnswer();
+  if (!g_active || g_givenBack) return;
+  DrainOwedAnswers();
   WriteLeaveSequence();
   tcsetattr(STDIN_FILENO, TCSANOW, &g_savedTermios);
 }
@@ -214,6 +286,7 @@ namespace {
 void OnFatalSignal(int sig) {
   RemoveFileBeingWritten();  // the temporary file of a write under way would stay behind
   RestoreFromHandler();
+  if (g_active && !g_givenBack) WriteSizeBack();
   g_active = 0;
   SetHandler(sig, SIG_DFL);
   raise(sig);  // delivered as soon as this handler returns
@@ -229,40 +302,65 @@ void OnFileSizeSignal(int sig, siginfo_t* info, void*) {
   OnFatalSignal(sig);
 }
 
+bool InForeground() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
+
 void TakeTerminalAgain() {
   if (g_active) {
     tcsetattr(STDIN_FILENO, TCSANOW, &g_rawTermios);
     WriteEnterSequence();
   }
+  g_givenBack = 0;
   g_resized = 1;  // whatever the terminal showed meanwhile, redraw it all
   Wake();
 }
 
-// Stopped by Ctrl-Z or from outside: the terminal is given back for the
-// time being and taken again when the process goes on. Where nothing could
-// resume it (an orphaned process group, where the kernel drops the stop),
-// the stop is not taken at all: the terminal stays the game's, so no key
-// typed meanwhile can be read in line mode as a signal.
-void OnSuspend(int) {
+void OnStop(int sig);
+
+// Stops the program with the signal's own default action, the terminal
+// given back first, and takes the terminal again once the program goes on
+// in the foreground. Continued in the background (`bg`), it stops again at
+// once, as a background job that wants the terminal does: taking it there
+// would only stop it again on SIGTTOU, and drawing would draw over the
+// shell.
+void StopWithTerminalGivenBack(int sig) {
+  RestoreFromHandler();
+  g_givenBack = 1;
+  sigset_t stop;
+  for (;;) {
+    SetHandler(sig, SIG_DFL);
+    sigemptyset(&stop);
+    sigaddset(&stop, sig);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    raise(sig);  // stops here until SIGCONT
+    sigprocmask(SIG_BLOCK, &stop, nullptr);
+    SetHandler(sig, OnStop);
+    const pid_t foreground = tcgetpgrp(STDIN_FILENO);
+    if (foreground < 0 || foreground == getpgrp()) break;  // no terminal any more: nothing to wait for
+    sig = SIGTTOU;
+  }
+  TakeTerminalAgain();
+}
+
+// Stopped by Ctrl-Z, or by SIGTSTP, SIGTTIN or SIGTTOU from outside: the
+// terminal is given back for the time being and taken again when the
+// process goes on in the foreground. Where nothing could resume it (an
+// orphaned process group, where the kernel drops the stop), the stop is not
+// taken at all: the terminal stays the game's, so no key typed meanwhile
+// can be read in line mode as a signal.
+void OnStop(int sig) {
   if (!g_canStop) return;
   int savedErrno = errno;
-  RestoreFromHandler();
-  SetHandler(SIGTSTP, SIG_DFL);
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-  raise(SIGTSTP);  // stops here until SIGCONT (an orphaned process group does not stop)
-  SetHandler(SIGTSTP, OnSuspend);
-  TakeTerminalAgain();
+  StopWithTerminalGivenBack(sig);
   errno = savedErrno;
 }
 
-// Continued after any stop: raw mode and the alternate screen again, and
-// whatever the terminal showed meanwhile is redrawn whole.
+// Continued after a stop the program did not see coming (SIGSTOP): raw
+// mode and the alternate screen again, if it is in the foreground, and
+// whatever the terminal showed meanwhile is redrawn whole. After its own
+// stops the stopping handler takes the terminal back itself.
 void OnContinue(int) {
   int savedErrno = errno;
-  TakeTerminalAgain();
+  if (!g_givenBack && InForeground()) TakeTerminalAgain();
   errno = savedErrno;
 }
 
@@ -289,9 +387,9 @@ void OnInterrupt(int) {
 
 StatusQueryState& TerminalStatus() { return g_status; }
 
-void EnterTerminalMode(bool setCursorShape) {
+void EnterTerminalMode(const TerminalModeOptions& options) {
   if (g_entered) return;
-  g_setsCursorShape = setCursorShape;
+  g_options = options;
   if (tcgetattr(STDIN_FILENO, &g_savedTermios) != 0) throw ProgramExit{1, "sinometer: cannot read the terminal's settings"};
   g_rawTermios = g_savedTermios;
   // Input: no CR to NL (Enter reads as 13), no flow control (Ctrl-S and
@@ -329,7 +427,7 @@ void EnterTerminalMode(bool setCursorShape) {
     sa.sa_flags = SA_SIGINFO;
     sigaction(SIGXFSZ, &sa, nullptr);
   }
-  SetHandler(SIGTSTP, OnSuspend);
+  for (int sig : StopSignals) SetHandler(sig, OnStop);
   SetHandler(SIGCONT, OnContinue);
   SetHandler(SIGWINCH, OnResize);
   SetHandler(SIGINT, OnInterrupt);
@@ -338,24 +436,42 @@ void EnterTerminalMode(bool setCursorShape) {
   tcsetattr(STDIN_FILENO, TCSANOW, &g_rawTermios);
   g_entered = true;
   g_active = 1;
+  g_givenBack = 0;
   // The terminal is asked for its cursor's shape before it is set, and
   // answers in turn (before the answer to any status query sent later).
-  if (g_setsCursorShape) SignalSafeWrite(CursorShapeQuery, sizeof CursorShapeQuery - 1);
+  if (g_options.cursorShape) {
+    g_shapeOwed.store(true);
+    SignalSafeWrite(CursorShapeQuery, sizeof CursorShapeQuery - 1);
+  }
   WriteEnterSequence();
+}
+
+void RequestWindowSize(int rows, int columns, int fromRows, int fromColumns) {
+  if (!g_active || g_askedRows > 0) return;
+  char request[32];
+  const int n = std::snprintf(request, sizeof request, "\x1b[8;%d;%dt", rows, columns);
+  const int back = std::snprintf(g_sizeBack, sizeof g_sizeBack, "\x1b[8;%d;%dt", fromRows, fromColumns);
+  if (n <= 0 || back <= 0) return;
+  g_askedRows = rows;
+  g_askedColumns = columns;
+  g_sizeBackLength = static_cast<size_t>(back);
+  SignalSafeWrite(request, static_cast<size_t>(n));
 }
 
 void LeaveTerminalMode() {
   if (!g_entered) return;
   g_entered = false;
-  if (g_active) {
+  if (g_active && !g_givenBack) {
+    DrainOwedAnswers();
     g_active = 0;
-    DropOpenStatusAnswer();
     WriteLeaveSequence();  // errors ignored: the terminal may be gone
+    WriteSizeBack();
     tcsetattr(STDIN_FILENO, TCSADRAIN, &g_savedTermios);
   }
+  g_active = 0;
   ForEachFatalSignal([](int sig) { SetHandler(sig, SIG_DFL); });
   SetHandler(SIGXFSZ, SIG_IGN);  // as main set it: a write past the limit fails
-  SetHandler(SIGTSTP, SIG_DFL);
+  for (int sig : StopSignals) SetHandler(sig, SIG_DFL);
   SetHandler(SIGCONT, SIG_DFL);
   SetHandler(SIGWINCH, SIG_DFL);
   SetHandler(SIGINT, SIG_DFL);
@@ -366,7 +482,11 @@ void AbandonTerminal() { g_active = 0; }
 int TerminalEraseCharacter() { return g_savedTermios.c_cc[VERASE]; }
 
 void NoteReportedCursorShape(int shape) {
-  if (shape >= 0 && shape <= 6) g_restoreCursorShape.store(shape);
+  g_shapeOwed.store(false);
+  if (shape < 0 || shape > 6) return;
+  g_restoreCursorShape.store(shape);
+  g_shapeReported.store(true);
+  if (g_active && !g_givenBack) SetPcCursorShape();
 }
 
 bool TakeResizeNote() {
