@@ -10,10 +10,24 @@
 
 The pool is questions/pool/NN-short-name.txt, NN = 01..30, plain ASCII text
 with LF line ends: line 1 is "# " and the section title, then the questions,
-one a line, ordered from mild to wild: 75 in each core file, 45 in every
-other. Then, optionally, lines "M: " and "F: " with male and female wordings
-for the two 100-question tests (the k-th "M: " line pairs with the k-th
-"F: " line of the same file, and the two are written equally cheeky).
+one a line, ordered from mild to wild. Then, optionally, lines "M: " and
+"F: " with male and female wordings for the two 100-question tests (the
+k-th "M: " line pairs with the k-th "F: " line of the same file, and the two
+are written equally cheeky and equally harmless).
+
+Milestones: questions/pool/milestones.txt lists, as "NN: " and the question,
+the plain firsts every test asks (been on a date, been kissed, been drunk):
+each belongs to a core file, NN, and opens that file's section in every
+test, in the list's order. They are the one exception to the tests sharing
+nothing. A core file and its milestones hold 75 questions together; every
+other file holds 45.
+
+Tags: a question may end with tags in square brackets, which are not part
+of its text. "[family]" names the joke it belongs to (underwear, hidden
+lover, ...): a test holds at most one question of a family in each section
+and at most FAMILY_MOST in all. "[closes Pur200]" marks the question a test
+ends on ("Pur100" for both 100-question tests); closers stand at the end of
+their core file, and the one of Pur1500, which takes the file whole, last.
 
 Tiers: a file's questions fall in five tiers by their place in the file, a
 fifth each, tier 5 the wildest. A test takes a section's questions in the
@@ -21,8 +35,8 @@ file's order, so each of its sections climbs, and ends on a question of
 tier 5.
 
 Who takes what: the two 100-question tests, Pur200, Pur400 and Pur500 share
-no question; Pur1000 and Pur1500 draw on everything, and Pur1500 holds every
-question of the pool.
+no question but the milestones; Pur1000 and Pur1500 draw on everything, and
+Pur1500 holds every question of the pool.
 
     Pur100M, Pur100F   10 sections of 10   Pur1000  25 sections of 40
     Pur200             10 sections of 20   Pur1500  all 30 files whole
@@ -43,10 +57,19 @@ takes 40 of each of its sections' questions the same way.
 
 Gendered wordings: in the two 100-question tests a file's k pairs take k of
 its 10 places and stand in the middle of the section, the male wording in
-Pur100M and the female one in Pur100F.
+Pur100M and the female one in Pur100F; each of those tests holds at least
+MIN_PAIRS of them, and MIN_SECTION_PAIRS in every section.
 
-A test's sections are shuffled, core and others alike, and then a core
-section is moved to the end, so that every test ends on one of them.
+A test's sections are shuffled, core and others alike; then the section of
+the list's first milestones (or of the next, where that file holds the
+test's closer) is moved to the front, so that every test opens on them, and
+the core section that holds the test's closer to the end, so that every
+test ends on its own closer.
+
+Words: the spelling is British (AMERICAN_SPELLINGS lists the forms it
+replaces), and a word that only one side of the Atlantic knows is worded
+around (ONE_SIDED_WORDS): the two lists are kept apart, one a matter of
+spelling, the other of being understood.
 
 The output is the same on every run: all choices come from random.Random
 with fixed seeds. Any rule broken, in the pool or in what was written, stops
@@ -80,6 +103,11 @@ OTHER_QUESTIONS = 45      # in every other file
 TIERS = 5                 # fifths of a file, mild to wild
 WILDEST = TIERS
 MAX_PAIRS = 5             # gendered pairs in a file: at most half the 100s' 10
+MIN_PAIRS = 34            # gendered pairs in each 100-question test, at least
+MIN_SECTION_PAIRS = 3     # and in each of its sections
+FAMILY_MOST = 3           # questions of one joke family in a test, at most
+MILESTONES = "milestones.txt"
+MILESTONE_ORDER = []      # the core files in the order the list names them
 PAIRS_KEEP_OUT = 2        # common questions before and after the pairs, at least
 POOL_LINE_MAX = 150       # longest question line in the pool
 TITLE_MAX = 40            # titles stay clear of the breakdown's counts column
@@ -106,18 +134,42 @@ WORN_PHRASES = {
 }
 # One spelling throughout, the British: the American forms met so far.
 AMERICAN_SPELLINGS = {
-    "elevator": "lift", "pajamas": "pyjamas", "parking lot": "car park",
-    "trash": "rubbish or bin", "restroom": "toilet", "closet": "wardrobe or cupboard",
-    "fries": "chips", "donut": "doughnut", "shopping cart": "shopping trolley",
-    "roommate": "flatmate", "coworker": "colleague", "principal's office":
-    "head teacher's office", "sidewalk": "pavement", "apartment": "flat",
-    "vacation": "holiday", "candy": "sweets", "color": "colour", "favorite":
-    "favourite", "neighbor": "neighbour", "mom": "mum", "gotten": "got",
-    "bachelorette": "hen party", "ice-cream truck": "ice-cream van",
-    "report card": "school report", "line for": "queue for", "long line": "long queue",
+    "pajamas": "pyjamas", "donut": "doughnut", "color": "colour",
+    "favorite": "favourite", "neighbor": "neighbour", "mom": "mum",
+    "jewelry": "jewellery", "theater": "theatre",
+    "center": "centre", "gray": "grey", "traveled": "travelled",
 }
 SPELLING_ENDINGS = (("ize", "ise"), ("izing", "ising"), ("ized", "ised"))
 IZE_KEPT = ("size", "prize", "seize")   # not verbs in -ise
+# Words that only one side of the Atlantic reads without stopping: the
+# questions are read aloud to both, so each is worded around.
+ONE_SIDED_WORDS = {
+    "the lift": "the doors, the floors", "a lift": "the doors, the floors",
+    "lift doors": "the doors", "lift mirror": "a mirror",
+    "elevator": "the doors, the floors", "the flat": "place or home",
+    "a flat": "place or home", "your flat": "place or home", "their flat": "place or home",
+    "apartment": "place or home", "flatmate": "housemate",
+    "flatmates": "housemates", "roommate": "housemate", "roommates": "housemates",
+    "queue": "wait or crowd", "queues": "wait or crowd", "queued": "waited",
+    "line for": "wait for", "long line": "long wait", "trolley": "basket",
+    "trolleys": "baskets", "till": "checkout",
+    "love bite": "a mark on the neck", "love bites": "marks on the neck",
+    "hickey": "a mark on the neck", "chat-up": "pick-up or opening line",
+    "stag": "a friend's last night before the wedding", "hen": "the same",
+    "bachelorette": "the same", "bachelor party": "the same",
+    "head teacher": "the head of the school", "principal": "the head of the school",
+    "register": "roll call", "glazier": "a new window", "night bus": "the last bus",
+    "vest": "top", "tank top": "top", "car park": "parking", "parking lot": "parking",
+    "pavement": "street", "sidewalk": "street", "restroom": "toilet", "trash": "bin",
+    "rubbish": "say what it is", "fries": "say what they are", "chips": "say what they are",
+    "crisps": "say what they are", "pants": "underwear or trousers", "jumper": "sweater",
+    "biscuit": "say what it is", "cookie": "say what it is", "candy": "sweets",
+    "snog": "kiss", "loo": "toilet", "fancied": "liked",
+    "mobile": "phone", "cell phone": "phone", "petrol": "fuel", "gas station": "fuel",
+    "motorway": "road", "freeway": "road", "lorry": "truck", "quid": "say the sum",
+    "uni": "college", "fortnight": "two weeks", "vacation": "holiday or trip",
+    "gotten": "got or another verb", "have you got": "do you have or did you get",
+}
 
 # (file name, size constant, sections, questions per section or None for
 # whole files, wording, shares no question with the others of its group)
@@ -166,7 +218,7 @@ INNER_NOTES = {
         (1, 3, ("A third of the way", "Nearly a third of the way",
                 "Just past a third of the way"), [
             "* {Where}: {done} questions down, {left} to go. *",
-            "* Still here? Good. Every section starts mild; none of them ends that way. *",
+            "* Still here? Good. Every section starts gently. Don't get used to it. *",
         ]),
         (2, 3, ("Two thirds done", "Nearly two thirds done", "Just past two thirds"), [
             "* {Where}: {done} questions down, only {left} left. *",
@@ -196,9 +248,20 @@ def opening(text, words):
     return " ".join(normalized(text).split()[:words])
 
 
+def spaced_words(text):
+    return " " + " ".join(re.findall(r"[a-z'-]+", text.lower())) + " "
+
+
+def one_sided_words(text):
+    """The words of a text that only one side of the Atlantic knows, each
+    with a way around it."""
+    words = spaced_words(text)
+    return [(word, hint) for word, hint in ONE_SIDED_WORDS.items() if f" {word} " in words]
+
+
 def american_spellings(text):
     """The American forms in a text, each with the British one wanted."""
-    words = " " + " ".join(re.findall(r"[a-z'-]+", text.lower())) + " "
+    words = spaced_words(text)
     found = [(us, gb) for us, gb in AMERICAN_SPELLINGS.items() if f" {us} " in words]
     for word in words.split():
         for us, gb in SPELLING_ENDINGS:
@@ -226,9 +289,39 @@ def check_question_text(where, text):
             fail(f"{where}: opens with '{words}'; ask what the player did, not what they would do")
     for us, gb in american_spellings(text):
         fail(f"{where}: '{us}' is the American spelling; this pool writes '{gb}'")
+    for word, hint in one_sided_words(text):
+        fail(f"{where}: '{word}' stops half the players; word it around ({hint})")
 
 
-def read_pool_file(path, number):
+PLANS = ("Pur100", "Pur200", "Pur400", "Pur500", "Pur1000", "Pur1500")
+TAGS = re.compile(r"((?: \[[A-Za-z0-9 -]+\])+)$")
+
+
+def plan_of(name):
+    """The plan a test is built from: both 100-question tests share one."""
+    return HUNDRED_PLAN if name in HUNDREDS else name[:-len(".tes")]
+
+
+def untagged(where, line):
+    """A pool line's question and its tags: families, and the plans it closes."""
+    match = TAGS.search(line)
+    if not match:
+        return line, [], []
+    families, closes = [], []
+    for tag in re.findall(r"\[([^]]+)\]", match.group(1)):
+        words = tag.split()
+        if words[0] == "closes":
+            if len(words) != 2 or words[1] not in PLANS:
+                fail(f"{where}: [{tag}]: a closer names one of {', '.join(PLANS)}")
+            closes.append(words[1])
+        elif len(words) == 1:
+            families.append(words[0])
+        else:
+            fail(f"{where}: [{tag}] is neither a family nor a closer")
+    return line[:match.start()], families, closes
+
+
+def pool_lines(path):
     data = path.read_bytes()
     name = path.name
     for pos, byte in enumerate(data):
@@ -236,28 +329,76 @@ def read_pool_file(path, number):
             fail(f"{name}: byte {byte} at offset {pos}; only 32..126 and LF line ends")
     if not data.endswith(b"\n"):
         fail(f"{name}: the last line has no line end")
-    lines = data.decode("ascii").split("\n")[:-1]
+    return data.decode("ascii").split("\n")[:-1]
+
+
+def read_milestones(path):
+    """The milestones by pool file number, in the list's order."""
+    lines = pool_lines(path)
+    if not lines or not lines[0].startswith("# "):
+        fail(f"{path.name}: line 1 must be '# ' and the list's name")
+    by_file = collections.defaultdict(list)
+    families = {}
+    MILESTONE_ORDER.clear()
+    for n, line in enumerate(lines[1:], start=2):
+        match = re.fullmatch(r"(\d\d): (.*)", line)
+        if not match or int(match.group(1)) not in CORE_FILES:
+            fail(f"{path.name} line {n}: 'NN: ' and the question, NN a core file "
+                 f"({', '.join(f'{c:02d}' for c in CORE_FILES)})")
+        text, family, closes = untagged(f"{path.name} line {n}", match.group(2))
+        if closes:
+            fail(f"{path.name} line {n}: a milestone closes no test")
+        check_question_text(f"{path.name} line {n}", text)
+        number = int(match.group(1))
+        if number in MILESTONE_ORDER and MILESTONE_ORDER[-1] != number:
+            fail(f"{path.name} line {n}: a file's milestones stand together in the list")
+        if number not in MILESTONE_ORDER:
+            MILESTONE_ORDER.append(number)
+        by_file[number].append(text)
+        families[text] = family
+    return by_file, families
+
+
+def read_pool_file(path, number, milestones):
+    name = path.name
+    lines = pool_lines(path)
     if not lines or not lines[0].startswith("# "):
         fail(f"{name}: line 1 must be '# ' and the section title")
     title = lines[0][2:]
     if not title or title != title.strip() or len(title) > TITLE_MAX or "*" in title:
         fail(f"{name}: title {title!r} must be 1..{TITLE_MAX} characters, no '*'")
     count = CORE_QUESTIONS if number in CORE_FILES else OTHER_QUESTIONS
+    count -= len(milestones)
     questions = []
     wordings = {"M": [], "F": []}
+    families = {}
+    closers = {}   # plan: place in the file
     for n, line in enumerate(lines[1:], start=2):
-        if line[:3] in ("M: ", "F: "):
-            check_question_text(f"{name} line {n}", line[3:])
-            wordings[line[0]].append(line[3:])
+        where = f"{name} line {n}"
+        text, family, closes = untagged(where, line)
+        if text[:3] in ("M: ", "F: "):
+            if closes:
+                fail(f"{where}: a gendered wording closes no test")
+            check_question_text(where, text[3:])
+            wordings[text[0]].append(text[3:])
+            families[text[3:]] = family
             continue
         if wordings["M"] or wordings["F"]:
-            fail(f"{name} line {n}: after the first 'M: ' or 'F: ' line only more of them")
-        check_question_text(f"{name} line {n}", line)
-        questions.append(line)
+            fail(f"{where}: after the first 'M: ' or 'F: ' line only more of them")
+        check_question_text(where, text)
+        if closers and not closes:
+            fail(f"{where}: closers stand at the end of their file")
+        for plan in closes:
+            if number not in CORE_FILES:
+                fail(f"{where}: a test ends on a core section; this file is not one")
+            closers[plan] = len(questions)
+        questions.append(text)
+        families[text] = family
     if len(questions) != count:
-        fail(f"{name}: {len(questions)} questions, exactly {count} needed")
-    if count % TIERS:
-        fail(f"{name}: {count} questions do not fall in {TIERS} equal tiers")
+        fail(f"{name}: {len(questions)} questions and {len(milestones)} milestones, "
+             f"exactly {count + len(milestones)} needed")
+    if closers.get("Pur1500", count - 1) != count - 1:
+        fail(f"{name}: Pur1500 takes the file whole, so its closer must be the last question")
     if len(wordings["M"]) != len(wordings["F"]):
         fail(f"{name}: {len(wordings['M'])} 'M: ' lines but {len(wordings['F'])} 'F: ' lines")
     if len(wordings["M"]) > MAX_PAIRS:
@@ -269,11 +410,13 @@ def read_pool_file(path, number):
             fail(f"{name}: male and female wordings are the same: {m!r}")
     tiers = [1 + k * TIERS // count for k in range(count)]
     return {"file": name, "number": number, "title": title, "questions": questions,
-            "tiers": tiers, "M": wordings["M"], "F": wordings["F"]}
+            "tiers": tiers, "M": wordings["M"], "F": wordings["F"],
+            "milestones": list(milestones), "families": families, "closers": closers}
 
 
 def read_pool():
-    files = sorted(POOL_DIR.glob("*.txt"))
+    files = sorted(p for p in POOL_DIR.glob("*.txt") if p.name != MILESTONES)
+    milestones, milestone_families = read_milestones(POOL_DIR / MILESTONES)
     by_number = {}
     for path in files:
         match = re.fullmatch(r"(\d\d)-[a-z0-9-]+\.txt", path.name)
@@ -282,11 +425,23 @@ def read_pool():
         number = int(match.group(1))
         if not 1 <= number <= POOL_SECTIONS or number in by_number:
             fail(f"{path.name}: number {number} out of 01..{POOL_SECTIONS} or used twice")
-        by_number[number] = read_pool_file(path, number)
+        by_number[number] = read_pool_file(path, number, milestones.get(number, []))
+        by_number[number]["families"].update(
+            (m, milestone_families[m]) for m in milestones.get(number, []))
     missing = [n for n in range(1, POOL_SECTIONS + 1) if n not in by_number]
     if missing:
         fail("pool files missing: " + ", ".join(f"{n:02d}" for n in missing))
     sections = [by_number[n] for n in range(1, POOL_SECTIONS + 1)]
+
+    closer_of = {}
+    for s in sections:
+        for plan in s["closers"]:
+            if plan in closer_of:
+                fail(f"{s['file']}: a second closer for {plan}, also in {closer_of[plan]}")
+            closer_of[plan] = s["file"]
+    lacking = [plan for plan in PLANS if plan not in closer_of]
+    if lacking:
+        fail(f"no closer marked for {', '.join(lacking)}")
 
     titles = {}
     for s in sections:
@@ -300,7 +455,8 @@ def read_pool():
     # its female twin, never appear in the same file.
     seen = {}
     for s in sections:
-        for kind, texts in (("", s["questions"]), ("M: ", s["M"]), ("F: ", s["F"])):
+        for kind, texts in (("", s["questions"]), ("M: ", s["M"]), ("F: ", s["F"]),
+                            ("milestone ", s["milestones"])):
             for text in texts:
                 key = normalized(text)
                 if key in seen:
@@ -332,7 +488,7 @@ def near_duplicates(sections, threshold):
     """Pairs of pool questions that share most of their content words."""
     entries = []
     for s in sections:
-        for n, text in enumerate(s["questions"] + s["M"] + s["F"], start=2):
+        for n, text in enumerate(s["questions"] + s["M"] + s["F"] + s["milestones"], start=2):
             entries.append((f"{s['file']}:{n}", text, content_words(text)))
     pairs = []
     for i in range(len(entries)):
@@ -358,11 +514,12 @@ def test_named(name):
 
 
 def share_in(test, s):
-    """How many of a pool file's own questions a test takes from it."""
+    """How many of a pool file's own questions a test takes from it, its
+    closer included; the milestones come on top."""
     _, _, _, per_section, wording, _ = test
     if per_section is None:
         return len(s["questions"])
-    return per_section - (len(s[wording]) if wording else 0)
+    return per_section - len(s["milestones"]) - (len(s[wording]) if wording else 0)
 
 
 def draw_sections(sections):
@@ -392,7 +549,9 @@ def draw_sections(sections):
             used[i] += share_in(test, sections[i])
         drawn[name] = core + chosen
     for i in core:
-        if used[i] > len(sections[i]["questions"]):
+        # The closers of the tests that draw on everything are theirs alone.
+        theirs = sum(plan in ("Pur1000", "Pur1500") for plan in sections[i]["closers"])
+        if used[i] > len(sections[i]["questions"]) - theirs:
             fail(f"{sections[i]['file']}: the tests that share nothing take {used[i]} of its "
                  f"{len(sections[i]['questions'])} questions")
     rng = random.Random(f"{SEED}:Pur1000.tes")
@@ -401,13 +560,27 @@ def draw_sections(sections):
     return drawn
 
 
+def opening_section(name, sections):
+    """The pool index of the section a test opens with: the one of the first
+    milestones in the list, or of the next ones where that file holds the
+    test's closer, so that every test opens on its mildest milestones."""
+    for number in MILESTONE_ORDER:
+        i = index_of(sections, number)
+        if plan_of(name) not in sections[i]["closers"]:
+            return i
+    fail(f"{name}: no core section with milestones to open with")
+
+
 def section_order(name, chosen, sections):
-    """A test's sections shuffled, and a core section moved to the end."""
+    """A test's sections shuffled, then the section of its first milestones
+    moved to the front and the core section that holds its closer to the
+    end."""
     rng = random.Random(f"{SEED}:{HUNDRED_PLAN if name in HUNDREDS else name}:order")
     order = list(chosen)
     rng.shuffle(order)
-    core = [k for k, i in enumerate(order) if sections[i]["number"] in CORE_FILES]
-    last = rng.choice(core)
+    first = opening_section(name, sections)
+    order.insert(0, order.pop(order.index(first)))
+    last = next(k for k, i in enumerate(order) if plan_of(name) in sections[i]["closers"])
     order.append(order.pop(last))
     return order
 
@@ -431,6 +604,23 @@ def deal(count, shares):
     return places
 
 
+def deal_closed(s, shares):
+    """deal() over a file's questions other than its closers; a holder with
+    its closer in the file gets it on top, as its last question."""
+    free = [p for p in range(len(s["questions"])) if p not in s["closers"].values()]
+    shares = dict(shares)
+    for name in shares:
+        if name and plan_of(name) in s["closers"]:
+            shares[name] -= 1
+    shares[None] = len(free) - sum(v for k, v in shares.items() if k)
+    places = {}
+    for name, dealt in deal(len(free), shares).items():
+        if name:
+            closer = s["closers"].get(plan_of(name))
+            places[name] = [free[k] for k in dealt] + ([closer] if closer is not None else [])
+    return places
+
+
 def deal_sections(drawn, sections):
     """For every test and section, the places of the pool file's questions
     that the test takes."""
@@ -443,29 +633,30 @@ def deal_sections(drawn, sections):
         for name in (HUNDREDS[0],) + DRAW_ORDER:
             if i in drawn[name]:
                 shares[name] = share_in(test_named(name), s)
-        shares[None] = count - sum(shares.values())
-        for name, places in deal(count, shares).items():
+        shares[None] = 0
+        for name, places in deal_closed(s, shares).items():
             if name == HUNDREDS[0]:
                 for hundred in HUNDREDS:
                     taken[hundred][i] = places
-            elif name:
+            else:
                 taken[name][i] = places
         if i in drawn["Pur1000.tes"]:
             share = share_in(test_named("Pur1000.tes"), s)
-            taken["Pur1000.tes"][i] = deal(count, {"Pur1000.tes": share, None: count - share})["Pur1000.tes"]
+            taken["Pur1000.tes"][i] = deal_closed(s, {"Pur1000.tes": share, None: 0})["Pur1000.tes"]
         taken["Pur1500.tes"][i] = list(range(count))
     return taken
 
 
 def section_questions(test, s, places):
-    """A section's questions in a test, in the file's order; in a
-    100-question test the gendered pairs stand in the middle."""
+    """A section's questions in a test: the milestones, then the file's
+    questions in the file's order; in a 100-question test the gendered
+    pairs stand in the middle of those."""
     wording = test[4]
     questions = [s["questions"][p] for p in places]
     if wording and s[wording]:
-        middle = (len(questions) + 1) // 2
+        middle = len(questions) // 2
         questions[middle:middle] = s[wording]
-    return questions
+    return s["milestones"] + questions
 
 
 def build_entries(sections):
@@ -636,13 +827,19 @@ def check_written(name, data, expected_entries, core_titles):
 def check_tests(pool, read):
     """The rules across the tests, on the files as the game reads them:
     read[name] is a file's sections as (title, [questions])."""
-    where = {}     # a pool question: (pool file, tier)
-    gendered = {}  # a gendered wording: its pool file
+    where = {}      # a pool question: (pool file, tier)
+    gendered = {}   # a gendered wording: its pool file
+    milestone = {}  # a milestone: its pool file
+    family = {}     # any question: its families
     for s in pool:
         for text, tier in zip(s["questions"], s["tiers"]):
             where[normalized(text)] = (s, tier)
         for text in s["M"] + s["F"]:
             gendered[normalized(text)] = s
+        for text in s["milestones"]:
+            milestone[normalized(text)] = s
+        for text, families in s["families"].items():
+            family[normalized(text)] = families
     by_title = {s["title"]: s for s in pool}
     core_titles = {s["title"] for s in pool if s["number"] in CORE_FILES}
 
@@ -655,20 +852,46 @@ def check_tests(pool, read):
         for title, questions in read[name]:
             for q in questions:
                 key = normalized(q)
+                if key in milestone:
+                    continue
                 if owner.setdefault(key, group) != group:
                     fail(f"{name}: {q!r} is also asked in {owner[key]}")
 
+    closers = {plan: s["questions"][place] for s in pool for plan, place in s["closers"].items()}
     for name, sections in read.items():
-        # 2. Every test ends on a core section.
+        # 2. Every test ends on a core section, and on its own closer.
         if sections[-1][0] not in core_titles:
             fail(f"{name}: ends on {sections[-1][0]!r}, not on a core section")
+        if sections[-1][1][-1] != closers[plan_of(name)]:
+            fail(f"{name}: ends on {sections[-1][1][-1]!r}, not on its closer "
+                 f"{closers[plan_of(name)]!r}")
+        # 3. Every test opens on milestones, the mildest it can.
+        if sections[0][0] != pool[opening_section(name, pool)]["title"]:
+            fail(f"{name}: opens with {sections[0][0]!r}, not with the section of its "
+                 f"first milestones")
+        in_test = collections.Counter()
         for title, questions in sections:
             s = by_title[title]
             for q in questions:
                 key = normalized(q)
-                if key not in where and gendered.get(key) is not s:
+                if key not in where and gendered.get(key) is not s and milestone.get(key) is not s:
                     fail(f"{name}: {q!r} stands in {title!r} but is not of its pool file")
-            # 3. Every section ends on a question of its wildest tier.
+            # The milestones open their section, in the list's order, and
+            # stand nowhere else.
+            opening_run = questions[:len(s["milestones"])]
+            if opening_run != s["milestones"] or any(
+                    normalized(q) in milestone for q in questions[len(s["milestones"]):]):
+                fail(f"{name}: section {title!r} does not open with its milestones")
+            # Joke families: one a section, a few a test.
+            in_section = collections.Counter(f for q in questions for f in family[normalized(q)])
+            for f, n in in_section.items():
+                if n > 1:
+                    fail(f"{name}: section {title!r} holds {n} questions of the family [{f}]")
+            in_test.update(in_section)
+        for f, n in in_test.items():
+            if n > FAMILY_MOST:
+                fail(f"{name}: {n} questions of the family [{f}], at most {FAMILY_MOST}")
+            # 4. Every section ends on a question of its wildest tier.
             last = normalized(questions[-1])
             if last not in where or where[last][1] != WILDEST:
                 fail(f"{name}: section {title!r} ends on {questions[-1]!r}, "
@@ -683,8 +906,11 @@ def check_tests(pool, read):
             if len(common) >= TIERS and tiers != set(range(1, TIERS + 1)):
                 fail(f"{name}: section {title!r} takes no question of tiers "
                      f"{sorted(set(range(1, TIERS + 1)) - tiers)}")
-            # 4. Gendered wordings stand together in the middle.
-            marks = [normalized(q) not in where for q in questions]
+            # 5. Gendered wordings stand together in the middle.
+            marks = [normalized(q) in gendered for q in questions]
+            if name in HUNDREDS and sum(marks) < MIN_SECTION_PAIRS:
+                fail(f"{name}: section {title!r} holds {sum(marks)} gendered questions, "
+                     f"at least {MIN_SECTION_PAIRS}")
             if any(marks):
                 first = marks.index(True)
                 count = sum(marks)
@@ -692,9 +918,13 @@ def check_tests(pool, read):
                         or len(questions) - first - count < PAIRS_KEEP_OUT):
                     fail(f"{name}: the gendered questions of {title!r} do not stand "
                          f"together in the middle")
-    # 5. Pur1500 holds every question of the pool.
+    for name in HUNDREDS:
+        count = sum(normalized(q) in gendered for _, qs in read[name] for q in qs)
+        if count < MIN_PAIRS:
+            fail(f"{name}: {count} gendered questions, at least {MIN_PAIRS}")
+    # 6. Pur1500 holds every question of the pool.
     held = {normalized(q) for _, qs in read["Pur1500.tes"] for q in qs}
-    lacking = [k for k in where if k not in held]
+    lacking = [k for k in list(where) + list(milestone) if k not in held]
     if lacking:
         fail(f"Pur1500.tes: lacks {len(lacking)} questions of the pool")
 
@@ -800,11 +1030,7 @@ def build():
     female = files["Pur100F.tes"][1]
     if [t for t, _ in male] != [t for t, _ in female]:
         fail("the two 100-question tests must have the same sections")
-    # The shuffle treats core and other sections alike; make sure the tests
-    # do not all happen to open with a core section.
     core_titles = [sections[index_of(sections, n)]["title"] for n in CORE_FILES]
-    if all(entries[0][0] in core_titles for _, entries, _ in files.values()):
-        fail("every test opens with a core section; change a seed")
     return sections, files, core_titles
 
 
@@ -830,7 +1056,7 @@ def print_stats(sections, files):
               f"  {count:3}  {words}")
     print("openings: 'have you ever' share; the most frequent four-word opening")
     for s in sections:
-        line(s["file"], s["questions"] + s["M"] + s["F"])
+        line(s["file"], s["milestones"] + s["questions"] + s["M"] + s["F"])
     for name, (_, entries, _) in files.items():
         line(name, [q for _, qs in entries for q in qs])
 

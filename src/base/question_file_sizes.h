@@ -10,21 +10,21 @@
 
 namespace snm {
 
-constexpr uint32_t SizePur100M = 7871;
-constexpr uint32_t SizePur100F = 7904;
-constexpr uint32_t SizePur200 = 15183;
-constexpr uint32_t SizePur400 = 30466;
-constexpr uint32_t SizePur500 = 37828;
-constexpr uint32_t SizePur1000 = 75483;
-constexpr uint32_t SizePur1500 = 112428;
+constexpr uint32_t SizePur100M = 7833;
+constexpr uint32_t SizePur100F = 7888;
+constexpr uint32_t SizePur200 = 15142;
+constexpr uint32_t SizePur400 = 29849;
+constexpr uint32_t SizePur500 = 37603;
+constexpr uint32_t SizePur1000 = 75407;
+constexpr uint32_t SizePur1500 = 113090;
 
-constexpr uint64_t DigestPur100M = 0xDCF1599E8C332FB4;
-constexpr uint64_t DigestPur100F = 0x10E05EE33414AC06;
-constexpr uint64_t DigestPur200 = 0xC75055A893032182;
-constexpr uint64_t DigestPur400 = 0xC5578EAEF19A8CC9;
-constexpr uint64_t DigestPur500 = 0xFEAFAA102AA36444;
-constexpr uint64_t DigestPur1000 = 0x0512F57601FF2177;
-constexpr uint64_t DigestPur1500 = 0x6E011135CCB457BA;
+constexpr uint64_t DigestPur100M = 0xF259934DBD7AD3DD;
+constexpr uint64_t DigestPur100F = 0xBE2BCC684B50E55B;
+constexpr uint64_t DigestPur200 = 0xFFA57EB55DE7AB36;
+constexpr uint64_t DigestPur400 = 0xBEF8B0187D521581;
+constexpr uint64_t DigestPur500 = 0xC6F8547394341981;
+constexpr uint64_t DigestPur1000 = 0xF988A8294B95B04F;
+constexpr uint64_t DigestPur1500 = 0x07D0643FBC4F18FC;
 
 struct ShippedQuestionFile {
   const char* name;  // as the catalogue names it
@@ -64,10 +64,17 @@ constexpr ShippedQuestionFile EarlierQuestionFiles[] = {
     {"Pur1500.tes", 112185, 0x0718D24EF085B9BD},
     {"Pur100M.tes", 7884, 0x4DE379AD36961523},
     {"Pur100F.tes", 7910, 0x3CF6E892CADF4F86},
+    {"Pur200.tes", 15183, 0xC75055A893032182},
     {"Pur400.tes", 30384, 0x04CE5A68C6EF6A46},
     {"Pur500.tes", 37733, 0x046A552406460ECC},
     {"Pur1000.tes", 75305, 0x068F8A5BEB19BA66},
     {"Pur1500.tes", 112185, 0x63E41FEE46959707},
+    {"Pur100M.tes", 7871, 0xDCF1599E8C332FB4},
+    {"Pur100F.tes", 7904, 0x10E05EE33414AC06},
+    {"Pur400.tes", 30466, 0xC5578EAEF19A8CC9},
+    {"Pur500.tes", 37828, 0xFEAFAA102AA36444},
+    {"Pur1000.tes", 75483, 0x0512F57601FF2177},
+    {"Pur1500.tes", 112428, 0x6E011135CCB457BA},
 };
 
 }  // namespace snm

@@ -266,11 +266,39 @@ TEST(QuestionsFiles, EveryTestHoldsTheCoreSectionsAndEndsOnOne) {
   }
 }
 
+// The questions every one of the seven tests asks: the milestones.
+std::set<std::string> askedByEveryTest() {
+  std::map<std::string, int> tests;
+  for (const auto& f : ShippedFiles) {
+    std::set<std::string> once;
+    for (const std::string& q : readLikeTheGame(f).questions) once.insert(q);
+    for (const std::string& q : once) ++tests[q];
+  }
+  std::set<std::string> all;
+  for (const auto& [q, n] : tests)
+    if (n == static_cast<int>(std::size(ShippedFiles))) all.insert(q);
+  return all;
+}
+
+// Each section's questions, by the section sizes the game counted.
+std::vector<std::vector<std::string>> sectionsOf(const ReadBack& back) {
+  std::vector<std::vector<std::string>> sections;
+  size_t at = 0;
+  for (int s = 1; s <= back.sectionCount; ++s) {
+    const size_t size = back.sectionSizes[s];
+    if (at + size > back.questions.size()) break;
+    sections.emplace_back(back.questions.begin() + at, back.questions.begin() + at + size);
+    at += size;
+  }
+  return sections;
+}
+
 // A group that takes the 100-question test one night and the 200 the next
-// hears nothing twice: the two 100s (which share all but their gendered
-// wordings), the 200, the 400 and the 500 have no question in common. The
-// 1000 and the 1500 hold questions of all of them.
-TEST(QuestionsFiles, TheHundredsAndThe200400And500ShareNoQuestion) {
+// hears nothing twice but the milestones: the two 100s (which share all but
+// their gendered wordings), the 200, the 400 and the 500 have no other
+// question in common. The 1000 and the 1500 hold questions of all of them.
+TEST(QuestionsFiles, TheHundredsAndThe200400And500ShareOnlyTheMilestones) {
+  const std::set<std::string> milestones = askedByEveryTest();
   const std::vector<std::vector<int>> groups = {{0, 1}, {2}, {3}, {4}};
   std::map<std::string, std::string> askedIn;
   for (const auto& group : groups)
@@ -281,6 +309,7 @@ TEST(QuestionsFiles, TheHundredsAndThe200400And500ShareNoQuestion) {
       ASSERT_EQ(back.failure, "");
       const std::string owner = ShippedFiles[group[0]].name;
       for (const std::string& q : back.questions) {
+        if (milestones.count(q)) continue;
         auto [at, fresh] = askedIn.emplace(q, owner);
         EXPECT_TRUE(fresh || at->second == owner) << q << " is also in " << at->second;
       }
@@ -291,6 +320,71 @@ TEST(QuestionsFiles, TheHundredsAndThe200400And500ShareNoQuestion) {
   for (const auto& [q, owner] : askedIn) inLongest += longest.count(q);
   // All but the gendered wordings of the 100s.
   EXPECT_GT(inLongest, askedIn.size() * 9 / 10);
+}
+
+// The milestones (been on a date, been kissed, been drunk) open the core
+// sections they belong to, in the same order in every test, and every test
+// opens on them.
+TEST(QuestionsFiles, TheMilestonesOpenTheCoreSectionsOfEveryTest) {
+  const std::set<std::string> milestones = askedByEveryTest();
+  EXPECT_GE(milestones.size(), CoreSections.size() * 3);
+  std::map<std::string, std::vector<std::string>> opening;  // by section title
+  for (const auto& f : ShippedFiles) {
+    SCOPED_TRACE(f.name);
+    ReadBack back = readLikeTheGame(f);
+    ASSERT_EQ(back.failure, "");
+    const auto sections = sectionsOf(back);
+    ASSERT_EQ(sections.size(), back.titles.size());
+    EXPECT_EQ(milestones.count(back.questions.front()), 1u) << "opens on " << back.questions.front();
+    for (size_t k = 0; k < sections.size(); ++k) {
+      const auto& qs = sections[k];
+      size_t run = 0;
+      while (run < qs.size() && milestones.count(qs[run])) ++run;
+      for (size_t n = run; n < qs.size(); ++n)
+        EXPECT_EQ(milestones.count(qs[n]), 0u) << back.titles[k] << ": " << qs[n];
+      EXPECT_EQ(run > 0, CoreSections.count(back.titles[k]) == 1) << back.titles[k];
+      std::vector<std::string> runOf(qs.begin(), qs.begin() + run);
+      auto [at, fresh] = opening.emplace(back.titles[k], runOf);
+      EXPECT_TRUE(fresh || at->second == runOf) << back.titles[k];
+    }
+  }
+}
+
+// Every test ends on a closer of its own: no two tests end on the same
+// line, the two 100s excepted, which are one test in two wordings.
+TEST(QuestionsFiles, EveryTestEndsOnItsOwnLastLine) {
+  std::map<std::string, std::string> endedBy;
+  for (const auto& f : ShippedFiles) {
+    SCOPED_TRACE(f.name);
+    ReadBack back = readLikeTheGame(f);
+    ASSERT_EQ(back.failure, "");
+    ASSERT_FALSE(back.questions.empty());
+    const std::string owner = std::string(f.name) == "Pur100F.tes" ? "Pur100M.tes" : f.name;
+    auto [at, fresh] = endedBy.emplace(back.questions.back(), owner);
+    EXPECT_TRUE(fresh || at->second == owner) << back.questions.back() << " also ends " << at->second;
+  }
+}
+
+// The male and female tests differ in at least a third of their lines, in
+// every section, each pair a wording of the same question for the other sex.
+TEST(QuestionsFiles, EverySectionOfTheHundredsHoldsGenderedPairs) {
+  constexpr size_t LeastPairs = 34;
+  constexpr size_t SectionPairs = 3;
+  ReadBack male = readLikeTheGame(ShippedFiles[0]);
+  ReadBack female = readLikeTheGame(ShippedFiles[1]);
+  ASSERT_EQ(male.failure, "");
+  ASSERT_EQ(female.failure, "");
+  ASSERT_EQ(male.sectionSizes, female.sectionSizes);
+  const auto m = sectionsOf(male), w = sectionsOf(female);
+  ASSERT_EQ(m.size(), male.titles.size());
+  size_t pairs = 0;
+  for (size_t k = 0; k < m.size(); ++k) {
+    size_t differ = 0;
+    for (size_t n = 0; n < m[k].size(); ++n) differ += m[k][n] != w[k][n];
+    EXPECT_GE(differ, SectionPairs) << male.titles[k];
+    pairs += differ;
+  }
+  EXPECT_GE(pairs, LeastPairs);
 }
 
 }  // namespace
