@@ -6,7 +6,13 @@
 // refused the same way: one 404, and the connection closed.
 #include "phone_server.h"
 
+#include <pthread.h>
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <atomic>
+#include <functional>
+#include <limits>
 #include <utility>  // before Asio: its coroutine header uses std::exchange unincluded
 
 #include <boost/asio.hpp>
@@ -39,9 +45,18 @@ constexpr auto HeaderTimeout = std::chrono::seconds(5);
 constexpr size_t MaxHeaderBytes = 2048;
 // A phone's message: its two kinds fit in a few dozen bytes.
 constexpr size_t MaxMessageBytes = 256;
-// Open connections in all. When full, the oldest connection that has not
-// shown the secret yet is dropped for a new one.
+// Sockets open in all, from their accept until they are closed. When full,
+// a socket being closed goes first, then the oldest connection that has not
+// shown the secret yet, for a new one.
 constexpr int MaxConnections = 48;
+// The game's own files need descriptors too: the server keeps its sockets
+// to this share of the process's file limit (a quarter), however small the
+// limit is.
+constexpr int FileLimitShare = 4;
+// With no hard limit, the soft one is raised to this many files.
+constexpr rlim_t FileLimitWanted = 4096;
+// After an accept fails (no descriptor left, say), the next waits this long.
+constexpr auto AcceptRetryDelay = std::chrono::milliseconds(100);
 // WebSockets that hold no seat. Beyond them, up to MaxPlayers more are let
 // in on the condition that their first message claims a seat (a phone
 // coming back with its key, or a new one taking a free player): so the
@@ -51,10 +66,143 @@ constexpr int MaxUnseatedSockets = 16;
 // Messages per second per connection, with a burst of this many.
 constexpr double MessagesPerSecond = 10.0;
 constexpr double MessageBurst = 20.0;
+// Bytes per second a WebSocket may send, frame headers and all, with a
+// burst of this many: a phone sends a few dozen bytes a tap. Beyond it the
+// connection is closed; until then its reads never go faster.
+constexpr double BytesPerSecond = 4096.0;
+constexpr double ByteBurst = 16384.0;
+// Pings, pongs and closes per second (a page answers the server's ping
+// every ten seconds and sends none), with a burst of this many.
+constexpr double ControlFramesPerSecond = 2.0;
+constexpr double ControlFrameBurst = 10.0;
+// New connections per second from one address (an IPv4 address or an IPv6
+// /64), with a burst of this many: a page and its WebSocket, reconnects.
+constexpr double ConnectionsPerSecond = 4.0;
+constexpr double ConnectionBurst = 24.0;
+// Addresses remembered for that bound; beyond, those at rest are forgotten.
+constexpr size_t RememberedAddresses = 1024;
 // A phone that answers no WebSocket ping for this long has gone (pings go
 // out at half of it); the WebSocket handshake has this long too.
 constexpr auto IdleTimeout = std::chrono::seconds(20);
 constexpr auto HandshakeTimeout = std::chrono::seconds(5);
+// A phone told to go (the game has ended, another connection took its
+// seat) may answer the close within this long. A misbehaving one is not
+// waited for: its socket is closed once the message being written and the
+// close frame have had this long to leave.
+constexpr auto CloseGrace = std::chrono::seconds(1);
+constexpr auto MisbehavedGrace = std::chrono::milliseconds(100);
+// At the game's end, the phones are told so within this long.
+constexpr auto QuitGrace = std::chrono::milliseconds(500);
+constexpr auto QuitPoll = std::chrono::milliseconds(10);
+
+// So many events per second, with a burst.
+class TokenBucket {
+ public:
+  TokenBucket(double perSecond, double burst)
+      : perSecond_(perSecond), burst_(burst), tokens_(burst), refilled_(Clock::now()) {}
+  double level() {
+    const Clock::time_point now = Clock::now();
+    tokens_ = std::min(burst_, tokens_ + std::chrono::duration<double>(now - refilled_).count() * perSecond_);
+    refilled_ = now;
+    return tokens_;
+  }
+  bool full() { return level() >= burst_; }
+  bool take(double n = 1.0) {
+    if (level() < n) return false;
+    tokens_ -= n;
+    return true;
+  }
+  // Takes what is there, at most n.
+  void spend(double n) { tokens_ = std::max(0.0, level() - n); }
+
+ private:
+  double perSecond_;
+  double burst_;
+  double tokens_;
+  Clock::time_point refilled_;
+};
+
+// A socket's place in the server's count, from its accept until it is
+// closed.
+class SocketTicket {
+ public:
+  SocketTicket() = default;
+  explicit SocketTicket(int& count) : count_(&count) { ++*count_; }
+  SocketTicket(SocketTicket&& other) noexcept : count_(std::exchange(other.count_, nullptr)) {}
+  SocketTicket& operator=(SocketTicket&& other) noexcept {
+    release();
+    count_ = std::exchange(other.count_, nullptr);
+    return *this;
+  }
+  ~SocketTicket() { release(); }
+  void release() {
+    if (count_) --*count_;
+    count_ = nullptr;
+  }
+
+ private:
+  int* count_ = nullptr;
+};
+
+// The bytes a WebSocket sends, metered as they arrive: a read never takes
+// more than the bucket holds, and the first time it runs dry the session is
+// told.
+class ByteMeter {
+ public:
+  std::function<void()> overRate;
+
+ private:
+  friend beast::rate_policy_access;
+  size_t available_read_bytes() { return static_cast<size_t>(bucket_.level()); }
+  size_t available_write_bytes() { return std::numeric_limits<size_t>::max(); }
+  void transfer_read_bytes(size_t n) {
+    bucket_.spend(static_cast<double>(n));
+    if (bucket_.level() < 1.0 && !told_) {
+      told_ = true;
+      if (overRate) overRate();
+    }
+  }
+  void transfer_write_bytes(size_t) {}
+  void on_timer() {}
+
+  TokenBucket bucket_{BytesPerSecond, ByteBurst};
+  bool told_ = false;
+};
+
+// A WebSocket's stream: metered, counted, and torn down at once. The server
+// closes the connection itself when the close handshake is done or has
+// failed, and waits for no answer from the other side.
+class PhoneStream : public beast::basic_stream<tcp, asio::any_io_executor, ByteMeter> {
+ public:
+  using basic_stream::basic_stream;
+  void closeNow() {
+    beast::error_code ignored;
+    socket().shutdown(tcp::socket::shutdown_both, ignored);
+    socket().close(ignored);
+    ticket.release();
+  }
+  SocketTicket ticket;
+};
+
+void beast_close_socket(PhoneStream& stream) { stream.closeNow(); }
+
+template <class TeardownHandler>
+void async_teardown(beast::role_type, PhoneStream& stream, TeardownHandler&& handler) {
+  stream.closeNow();
+  asio::post(stream.get_executor(),
+             beast::bind_front_handler(std::forward<TeardownHandler>(handler), beast::error_code{}));
+}
+
+// The address a connection is counted under: an IPv4 address (mapped ones
+// too), or an IPv6 address's /64.
+std::string AddressKey(const tcp::endpoint& peer) {
+  asio::ip::address a = peer.address();
+  if (a.is_v6() && a.to_v6().is_v4_mapped()) a = asio::ip::make_address_v4(asio::ip::v4_mapped, a.to_v6());
+  if (a.is_v4()) return a.to_string();
+  asio::ip::address_v6::bytes_type bytes = a.to_v6().to_bytes();
+  std::fill(bytes.begin() + 8, bytes.end(), 0);
+  return asio::ip::address_v6(bytes).to_string() + "/64";
+}
 
 }  // namespace
 
@@ -62,8 +210,8 @@ class HttpSession;
 class SocketSession;
 
 struct PhoneServer::Impl {
-  Impl(const std::string& host, uint16_t port, const tcp::endpoint& endpoint)
-      : acceptor(ioc), host_(host) {
+  Impl(const std::string& host, uint16_t port, const tcp::endpoint& endpoint, int cap)
+      : acceptor(ioc), acceptPause(ioc), quitTimer(ioc), socketCap(cap) {
     acceptor.open(endpoint.protocol());
     acceptor.set_option(asio::socket_base::reuse_address(true));
     if (endpoint.address().is_v6()) acceptor.set_option(asio::ip::v6_only(true));
@@ -72,32 +220,44 @@ struct PhoneServer::Impl {
     const uint16_t bound = acceptor.local_endpoint().port();
     secretPath = "/" + RandomToken(RoomSecretBytes) + "/";
     origin = OriginOf(host, bound ? bound : port);
+    hostHeader = origin.substr(std::string("http://").size());
     address = origin + secretPath;
     room.emplace(address, EncodePhoneCode(address));
   }
 
   void accept();
   void onAccept(beast::error_code ec, tcp::socket socket);
-  int openConnections();
+  bool newConnectionAllowed(const tcp::endpoint& peer);
+  void makeRoom();
   void tellAll();
   int unseatedSockets();
   int onProbation();
   void dropOldestOnProbation();
+  void sayGoodbye();
+  void waitForGoodbyes(Clock::time_point until);
+
+  // What the sessions' destructors touch, declared before the io_context,
+  // which destroys the sessions it still holds: so it outlives them.
+  bool stopping = false;
+  int openSockets = 0;
+  std::list<std::weak_ptr<HttpSession>> waiting;  // not shown the secret yet, oldest first
+  std::map<uint64_t, std::weak_ptr<SocketSession>> sockets;
+  std::list<std::weak_ptr<SocketSession>> closing;  // told to go, oldest first
+  std::optional<PlayersRoom> room;
 
   asio::io_context ioc;
   tcp::acceptor acceptor;
-  std::string host_;
+  asio::steady_timer acceptPause;
+  asio::steady_timer quitTimer;
+  int socketCap;
   std::string secretPath;
   std::string origin;
+  std::string hostHeader;  // HOST:PORT as the browser sends it
   std::string address;
-  std::optional<PlayersRoom> room;
+  std::map<std::string, TokenBucket> connectionsFrom;
   std::thread thread;
   std::atomic<bool> tellQueued{false};
-  bool stopping = false;
   uint64_t nextId = 1;
-  // Connections that have not shown the secret yet, oldest first.
-  std::list<std::weak_ptr<HttpSession>> waiting;
-  std::map<uint64_t, std::weak_ptr<SocketSession>> sockets;
 };
 
 namespace {
@@ -109,27 +269,44 @@ bool SameText(const std::string& a, beast::string_view b) {
   return differ == 0;
 }
 
+// How a connection is closed: a phone told to go may answer the close; one
+// that broke the rules is not waited for.
+enum class Goodbye { Polite, Misbehaved };
+
 }  // namespace
 
 // A WebSocket that showed the secret: a phone, seated or not.
 class SocketSession : public std::enable_shared_from_this<SocketSession> {
  public:
-  SocketSession(PhoneServer::Impl& server, tcp::socket socket, uint64_t id)
-      : server_(server), ws_(std::move(socket)), id_(id), tokens_(MessageBurst), refilled_(Clock::now()) {}
+  SocketSession(PhoneServer::Impl& server, tcp::socket socket, SocketTicket ticket, uint64_t id)
+      : server_(server),
+        ws_(std::move(socket)),
+        closeTimer_(server.ioc),
+        id_(id),
+        messages_(MessagesPerSecond, MessageBurst),
+        controlFrames_(ControlFramesPerSecond, ControlFrameBurst) {
+    ws_.next_layer().ticket = std::move(ticket);
+  }
 
   ~SocketSession() {
     if (!server_.stopping) leave();
   }
 
   void run(http::request<http::empty_body> request) {
-    beast::get_lowest_layer(ws_).expires_never();
     websocket::stream_base::timeout timeouts{};
     timeouts.handshake_timeout = HandshakeTimeout;
     timeouts.idle_timeout = IdleTimeout;
     timeouts.keep_alive_pings = true;
     ws_.set_option(timeouts);
+    ws_.set_option(websocket::stream_base::decorator(
+        [](websocket::response_type& response) { response.set(http::field::server, "Sinometer"); }));
     ws_.read_message_max(MaxMessageBytes);
     ws_.auto_fragment(false);
+    const std::weak_ptr<SocketSession> weak = weak_from_this();
+    ws_.next_layer().rate_policy().overRate = [this, weak] { misbehaved(weak, "too much data"); };
+    ws_.control_callback([this, weak](websocket::frame_type kind, beast::string_view) {
+      if (!controlFrames_.take()) misbehaved(weak, kind == websocket::frame_type::close ? "too many closes" : "too many pings");
+    });
     ws_.async_accept(request, [self = shared_from_this()](beast::error_code ec) { self->onAccept(ec); });
   }
 
@@ -138,20 +315,42 @@ class SocketSession : public std::enable_shared_from_this<SocketSession> {
     if (!writing_) writeNext();
   }
 
-  void closeWith(websocket::close_code code, const std::string& reason) {
-    if (closing_) return;
+  void closeWith(websocket::close_code code, const std::string& reason, Goodbye how) {
+    if (closing_ || shut_) return;
     closing_ = true;
     closeReason_ = websocket::close_reason(code, reason);
     leave();
+    server_.closing.push_back(weak_from_this());
+    closeTimer_.expires_after(how == Goodbye::Misbehaved ? Clock::duration(MisbehavedGrace) : CloseGrace);
+    closeTimer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+      if (!ec) self->shut();
+    });
     if (!writing_) startClose();
+  }
+
+  // The socket closed now, whatever is under way on it.
+  void shut() {
+    if (shut_) return;
+    shut_ = true;
+    closeTimer_.cancel();
+    beast::get_lowest_layer(ws_).closeNow();
+    leave();
   }
 
   bool seated() const { return seated_; }
   bool onProbation() const { return probation_; }
 
  private:
+  // Told from inside the stream: the close is made on the server's next turn.
+  void misbehaved(const std::weak_ptr<SocketSession>& weak, const char* reason) {
+    asio::post(server_.ioc, [weak, reason] {
+      if (auto self = weak.lock()) self->closeWith(websocket::close_code::policy_error, reason, Goodbye::Misbehaved);
+    });
+  }
+
   void onAccept(beast::error_code ec) {
-    if (ec) return;
+    if (ec) return shut();
+    if (closing_) return;
     if (server_.unseatedSockets() >= MaxUnseatedSockets) {
       // The oldest on probation makes room: it had its chance to claim.
       if (server_.onProbation() >= MaxPlayers) server_.dropOldestOnProbation();
@@ -169,33 +368,34 @@ class SocketSession : public std::enable_shared_from_this<SocketSession> {
   void onRead(beast::error_code ec) {
     if (ec) {
       // Beast has already answered an oversized or broken frame with its
-      // close code.
-      leave();
-      return;
+      // close code; the socket is closed.
+      return shut();
     }
     if (closing_) return;
     const std::string text = beast::buffers_to_string(buffer_.data());
     buffer_.consume(buffer_.size());
-    if (!ws_.got_text()) return closeWith(websocket::close_code::unknown_data, "text messages only");
-    if (!takeToken()) return closeWith(websocket::close_code::policy_error, "too many messages");
+    if (!ws_.got_text()) return closeWith(websocket::close_code::unknown_data, "text messages only", Goodbye::Misbehaved);
+    if (!messages_.take()) return closeWith(websocket::close_code::policy_error, "too many messages", Goodbye::Misbehaved);
     std::string reason;
     const std::optional<PhoneMessage> message = ReadPhoneMessage(text, reason);
-    if (!message) return closeWith(websocket::close_code::policy_error, reason);
+    if (!message) return closeWith(websocket::close_code::policy_error, reason, Goodbye::Misbehaved);
     if (probation_ && message->kind != PhoneMessage::Claim)
-      return closeWith(websocket::close_code::try_again_later, "the room is full");
+      return closeWith(websocket::close_code::try_again_later, "the room is full", Goodbye::Polite);
     if (message->kind == PhoneMessage::Claim) {
       uint64_t replaced = 0;
       const ClaimResult result =
           server_.room->claim(id_, message->player, message->key, RandomToken(RoomSecretBytes), &replaced);
       seated_ = result == ClaimResult::Claimed;
-      if (probation_ && !seated_) return closeWith(websocket::close_code::try_again_later, "the room is full");
+      if (probation_ && !seated_)
+        return closeWith(websocket::close_code::try_again_later, "the room is full", Goodbye::Polite);
       probation_ = false;
       if (replaced != 0) {
         auto it = server_.sockets.find(replaced);
         if (it != server_.sockets.end())
           if (auto old = it->second.lock()) {
             old->seated_ = false;
-            old->closeWith(websocket::close_code::normal, "this player came back on another connection");
+            old->closeWith(websocket::close_code::normal, "this player came back on another connection",
+                           Goodbye::Polite);
           }
       }
       if (result != ClaimResult::Claimed) tell();
@@ -205,19 +405,9 @@ class SocketSession : public std::enable_shared_from_this<SocketSession> {
     read();
   }
 
-  bool takeToken() {
-    const Clock::time_point now = Clock::now();
-    tokens_ = std::min(MessageBurst,
-                       tokens_ + std::chrono::duration<double>(now - refilled_).count() * MessagesPerSecond);
-    refilled_ = now;
-    if (tokens_ < 1.0) return false;
-    tokens_ -= 1.0;
-    return true;
-  }
-
   void writeNext() {
     if (closing_) return startClose();
-    if (!dirty_) return;
+    if (!dirty_ || shut_) return;
     dirty_ = false;
     const PhoneView view = server_.room->view(id_);
     const bool first = !introduced_;
@@ -228,15 +418,15 @@ class SocketSession : public std::enable_shared_from_this<SocketSession> {
     ws_.text(true);
     ws_.async_write(asio::buffer(out_), [self = shared_from_this()](beast::error_code ec, size_t) {
       self->writing_ = false;
-      if (ec) return self->leave();
+      if (ec) return self->shut();
       self->writeNext();
     });
   }
 
   void startClose() {
-    if (closeStarted_) return;
+    if (closeStarted_ || shut_) return;
     closeStarted_ = true;
-    ws_.async_close(closeReason_, [self = shared_from_this()](beast::error_code) {});
+    ws_.async_close(closeReason_, [self = shared_from_this()](beast::error_code) { self->shut(); });
   }
 
   void leave() {
@@ -248,11 +438,12 @@ class SocketSession : public std::enable_shared_from_this<SocketSession> {
   }
 
   PhoneServer::Impl& server_;
-  websocket::stream<beast::tcp_stream> ws_;
+  websocket::stream<PhoneStream> ws_;
+  asio::steady_timer closeTimer_;
   beast::flat_buffer buffer_;
   uint64_t id_;
-  double tokens_;
-  Clock::time_point refilled_;
+  TokenBucket messages_;
+  TokenBucket controlFrames_;
   std::string out_;
   websocket::close_reason closeReason_;
   bool dirty_ = false;
@@ -260,6 +451,7 @@ class SocketSession : public std::enable_shared_from_this<SocketSession> {
   bool introduced_ = false;
   bool closing_ = false;
   bool closeStarted_ = false;
+  bool shut_ = false;
   bool left_ = false;
   bool seated_ = false;
   bool probation_ = false;  // let in beyond the unseated sockets: must claim
@@ -270,7 +462,8 @@ class SocketSession : public std::enable_shared_from_this<SocketSession> {
 // refusal.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
-  HttpSession(PhoneServer::Impl& server, tcp::socket socket) : server_(server), stream_(std::move(socket)) {}
+  HttpSession(PhoneServer::Impl& server, tcp::socket socket, SocketTicket ticket)
+      : server_(server), stream_(std::move(socket)), ticket_(std::move(ticket)) {}
 
   void run() {
     parser_.emplace();
@@ -281,14 +474,22 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
                      [self = shared_from_this()](beast::error_code ec, size_t) { self->onRead(ec); });
   }
 
-  // Dropped for a newer connection when the server is full.
+  // Dropped for a newer connection when the server is full, or done.
   void drop() {
     beast::error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
     stream_.socket().close(ignored);
+    ticket_.release();
   }
 
  private:
+  // The request is the page's or its WebSocket's, at the room's host, from
+  // no other origin, with each of those headers once.
+  bool fromTheRoom(const http::request<http::empty_body>& request) const {
+    if (request.count(http::field::host) != 1 || request.count(http::field::origin) > 1) return false;
+    return SameText(server_.hostHeader, request[http::field::host]);
+  }
+
   void onRead(beast::error_code ec) {
     // Headers too slow or cut off are dropped; any other fault is refused
     // like every wrong request.
@@ -298,11 +499,15 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     if (ec) return respond(http::status::not_found, "Not found\n", "text/plain; charset=utf-8");
     http::request<http::empty_body> request = parser_->release();
     const beast::string_view target = request.target();
-    if (request.method() == http::verb::get && websocket::is_upgrade(request)) {
-      if (SameText(server_.secretPath + "ws", target) && SameText(server_.origin, request[http::field::origin])) {
+    if (!fromTheRoom(request)) {
+    } else if (request.method() == http::verb::get && websocket::is_upgrade(request)) {
+      if (SameText(server_.secretPath + "ws", target) && SameText(server_.origin, request[http::field::origin]) &&
+          request[http::field::sec_websocket_version] == "13" &&
+          request.count(http::field::sec_websocket_key) == 1) {
         stream_.expires_never();
         const uint64_t id = server_.nextId++;
-        std::make_shared<SocketSession>(server_, stream_.release_socket(), id)->run(std::move(request));
+        std::make_shared<SocketSession>(server_, stream_.release_socket(), std::move(ticket_), id)
+            ->run(std::move(request));
         return;
       }
     } else if (request.method() == http::verb::get && SameText(server_.secretPath, target)) {
@@ -318,11 +523,11 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     response->set("Referrer-Policy", "no-referrer");
     response->set("X-Content-Type-Options", "nosniff");
     response->set("X-Frame-Options", "DENY");
+    // 'self' covers the page's WebSocket, ws or wss, at the page's own host.
     if (status == http::status::ok)
       response->set("Content-Security-Policy",
                     "default-src 'none'; style-src 'unsafe-inline'; script-src 'unsafe-inline'; "
-                    "img-src data:; connect-src ws://" +
-                        server_.origin.substr(7));
+                    "img-src data:; connect-src 'self'");
     response->keep_alive(false);
     response->body() = body;
     response->prepare_payload();
@@ -334,6 +539,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
   PhoneServer::Impl& server_;
   beast::tcp_stream stream_;
+  SocketTicket ticket_;
   beast::flat_buffer buffer_{MaxHeaderBytes};
   std::optional<http::request_parser<http::empty_body>> parser_;
 };
@@ -344,9 +550,25 @@ void PhoneServer::Impl::accept() {
   });
 }
 
-int PhoneServer::Impl::openConnections() {
+bool PhoneServer::Impl::newConnectionAllowed(const tcp::endpoint& peer) {
+  if (connectionsFrom.size() > RememberedAddresses)
+    for (auto it = connectionsFrom.begin(); it != connectionsFrom.end();)
+      it = it->second.full() ? connectionsFrom.erase(it) : std::next(it);
+  auto it = connectionsFrom.try_emplace(AddressKey(peer), ConnectionsPerSecond, ConnectionBurst).first;
+  return it->second.take();
+}
+
+void PhoneServer::Impl::makeRoom() {
+  while (!closing.empty()) {
+    std::shared_ptr<SocketSession> going = closing.front().lock();
+    closing.pop_front();
+    if (going) return going->shut();
+  }
   waiting.remove_if([](const std::weak_ptr<HttpSession>& w) { return w.expired(); });
-  return static_cast<int>(waiting.size() + sockets.size());
+  if (!waiting.empty()) {
+    if (auto oldest = waiting.front().lock()) oldest->drop();
+    waiting.pop_front();
+  }
 }
 
 int PhoneServer::Impl::unseatedSockets() {
@@ -370,27 +592,36 @@ void PhoneServer::Impl::dropOldestOnProbation() {
   for (auto& [id, weak] : sockets)
     if (auto s = weak.lock())
       if (s->onProbation()) {
-        s->closeWith(websocket::close_code::try_again_later, "the room is full");
+        s->closeWith(websocket::close_code::try_again_later, "the room is full", Goodbye::Polite);
         return;
       }
 }
 
 void PhoneServer::Impl::onAccept(beast::error_code ec, tcp::socket socket) {
-  if (ec == asio::error::operation_aborted) return;
-  if (!ec) {
-    beast::error_code ignored;
-    socket.set_option(tcp::no_delay(true), ignored);
-    if (openConnections() >= MaxConnections && !waiting.empty()) {
-      if (auto oldest = waiting.front().lock()) oldest->drop();
-      waiting.pop_front();
-    }
-    if (openConnections() < MaxConnections) {
-      auto session = std::make_shared<HttpSession>(*this, std::move(socket));
-      waiting.push_back(session);
-      session->run();
-    } else {
-      socket.close(ignored);
-    }
+  if (ec == asio::error::operation_aborted || stopping) return;
+  if (ec) {
+    // Out of descriptors or memory: the connections wait in the queue
+    // rather than the server spinning on them.
+    acceptPause.expires_after(AcceptRetryDelay);
+    acceptPause.async_wait([this](beast::error_code e) {
+      if (!e) accept();
+    });
+    return;
+  }
+  beast::error_code ignored;
+  const tcp::endpoint peer = socket.remote_endpoint(ignored);
+  if (ignored || !newConnectionAllowed(peer)) {
+    socket.close(ignored);
+    return accept();
+  }
+  socket.set_option(tcp::no_delay(true), ignored);
+  if (openSockets >= socketCap) makeRoom();
+  if (openSockets < socketCap) {
+    auto session = std::make_shared<HttpSession>(*this, std::move(socket), SocketTicket(openSockets));
+    waiting.push_back(session);
+    session->run();
+  } else {
+    socket.close(ignored);
   }
   accept();
 }
@@ -404,20 +635,56 @@ void PhoneServer::Impl::tellAll() {
   for (auto& s : all) s->tell();
 }
 
+// The game has ended: no new connections, and every phone is told so.
+void PhoneServer::Impl::sayGoodbye() {
+  beast::error_code ignored;
+  acceptor.close(ignored);
+  acceptPause.cancel();
+  for (auto& w : waiting)
+    if (auto s = w.lock()) s->drop();
+  waiting.clear();
+  std::vector<std::shared_ptr<SocketSession>> all;
+  for (auto& [id, weak] : sockets)
+    if (auto s = weak.lock()) all.push_back(s);
+  for (auto& s : all) s->closeWith(websocket::close_code::going_away, "the game has ended", Goodbye::Polite);
+  waitForGoodbyes(Clock::now() + QuitGrace);
+}
+
+void PhoneServer::Impl::waitForGoodbyes(Clock::time_point until) {
+  if (openSockets == 0 || Clock::now() >= until) return ioc.stop();
+  quitTimer.expires_after(QuitPoll);
+  quitTimer.async_wait([this, until](beast::error_code) { waitForGoodbyes(until); });
+}
+
+namespace {
+
+// The soft limit on open files raised to the hard one where it is lower
+// (or, with no hard limit, to FileLimitWanted); the limit then in force.
+rlim_t RaiseFileLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1024;
+  const rlim_t wanted = limit.rlim_max == RLIM_INFINITY ? std::max(limit.rlim_cur, FileLimitWanted) : limit.rlim_max;
+  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted) {
+    rlimit raised = limit;
+    raised.rlim_cur = wanted;
+    if (setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+  }
+  return limit.rlim_cur;
+}
+
+}  // namespace
+
 std::unique_ptr<PhoneServer> PhoneServer::Start(const std::string& addressAndPort, std::string& error) {
   PhoneListen where;
   if (!ParsePhoneListen(addressAndPort, where, error)) return nullptr;
+  const rlim_t files = RaiseFileLimit();
+  const int cap = static_cast<int>(std::clamp<rlim_t>(files / FileLimitShare, 1, MaxConnections));
   std::unique_ptr<Impl> impl;
   try {
     const tcp::endpoint endpoint(asio::ip::make_address(where.host), where.port);
-    impl = std::make_unique<Impl>(where.host, where.port, endpoint);
+    impl = std::make_unique<Impl>(where.host, where.port, endpoint, cap);
   } catch (const boost::system::system_error& e) {
-    if (e.code() == asio::error::address_in_use)
-      error = "sinometer: port " + std::to_string(where.port) + " is busy; choose another with --phones=" +
-              (where.host.find(':') != std::string::npos ? "[" + where.host + "]" : where.host) + ":PORT";
-    else
-      error = "sinometer: cannot listen for the phones on " + where.host + ":" + std::to_string(where.port) +
-              ": " + e.code().message();
+    error = ListenError(where.host, where.port, e.code().value());
     return nullptr;
   }
   Impl* raw = impl.get();
@@ -426,6 +693,7 @@ std::unique_ptr<PhoneServer> PhoneServer::Start(const std::string& addressAndPor
   });
   raw->accept();
   raw->thread = std::thread([raw] {
+    pthread_setname_np(pthread_self(), "snm-phones");
     // A handler that throws (no memory, say) loses its connection alone;
     // the server goes on.
     for (;;) {
@@ -443,7 +711,8 @@ PhoneServer::PhoneServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 PhoneServer::~PhoneServer() {
   impl_->room->setTellPhones(nullptr);
-  impl_->ioc.stop();
+  Impl* raw = impl_.get();
+  asio::post(raw->ioc, [raw] { raw->sayGoodbye(); });
   if (impl_->thread.joinable()) impl_->thread.join();
   // The sessions still held by the handlers go with the io_context; they
   // tell the room nothing more.

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -18,10 +19,39 @@ namespace snm {
 
 namespace {
 
-bool ValidAddress(const std::string& host) {
-  in_addr v4{};
-  in6_addr v6{};
-  return inet_pton(AF_INET, host.c_str(), &v4) == 1 || inet_pton(AF_INET6, host.c_str(), &v6) == 1;
+// An IPv6 address as a browser writes it in an origin: lowercase hex
+// without leading zeros, the longest run of two or more zero groups (the
+// first of equals) as "::", and no dotted IPv4 tail.
+std::string BrowserIpv6Text(const in6_addr& a) {
+  uint16_t groups[8];
+  for (int i = 0; i < 8; ++i) groups[i] = static_cast<uint16_t>(a.s6_addr[2 * i] << 8 | a.s6_addr[2 * i + 1]);
+  int runStart = -1, runLength = 0;
+  for (int i = 0; i < 8;) {
+    if (groups[i] != 0) {
+      ++i;
+      continue;
+    }
+    int j = i;
+    while (j < 8 && groups[j] == 0) ++j;
+    if (j - i > runLength && j - i >= 2) {
+      runStart = i;
+      runLength = j - i;
+    }
+    i = j;
+  }
+  std::string text;
+  for (int i = 0; i < 8; ++i) {
+    if (i == runStart) {
+      text += "::";
+      i += runLength - 1;
+      continue;
+    }
+    if (!text.empty() && text.back() != ':') text += ':';
+    char hex[5];
+    std::snprintf(hex, sizeof hex, "%x", groups[i]);
+    text += hex;
+  }
+  return text;
 }
 
 // The interface of the default route (destination 0) in the kernel's IPv4
@@ -62,14 +92,35 @@ bool ParsePhoneListen(const std::string& addressAndPort, PhoneListen& out, std::
   char* end = nullptr;
   errno = 0;
   const long port = std::strtol(portText.c_str(), &end, 10);
-  if (portText.empty() || *end != '\0' || errno != 0 || port < 0 || port > 65535 ||
-      !ValidAddress(host)) {
+  const std::string canonical = CanonicalHost(host);
+  if (portText.empty() || *end != '\0' || errno != 0 || port < 0 || port > 65535 || canonical.empty()) {
     error = "sinometer: --phones=ADDRESS:PORT wants an address and a port, as in --phones=192.168.1.20:8437";
     return false;
   }
-  out.host = host;
+  out.host = canonical;
   out.port = static_cast<uint16_t>(port);
   return true;
+}
+
+std::string CanonicalHost(const std::string& host) {
+  in_addr v4{};
+  in6_addr v6{};
+  if (inet_pton(AF_INET, host.c_str(), &v4) == 1) {
+    char text[INET_ADDRSTRLEN] = {};
+    return inet_ntop(AF_INET, &v4, text, sizeof text) ? text : "";
+  }
+  if (inet_pton(AF_INET6, host.c_str(), &v6) == 1) return BrowserIpv6Text(v6);
+  return "";
+}
+
+std::string ListenError(const std::string& host, uint16_t port, int error) {
+  const std::string where = host.find(':') != std::string::npos ? "[" + host + "]" : host;
+  if (error == EADDRINUSE && port == 0)
+    return "sinometer: no free port for the phones on " + where + "; choose one with --phones=" + where + ":PORT";
+  if (error == EADDRINUSE)
+    return "sinometer: port " + std::to_string(port) + " is busy; choose another with --phones=" + where + ":PORT";
+  return "sinometer: cannot listen for the phones on " + where + ":" + std::to_string(port) + ": " +
+         std::strerror(error);
 }
 
 std::string DefaultRouteAddress() {

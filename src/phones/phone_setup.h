@@ -17,13 +17,22 @@ constexpr uint16_t DefaultPhonePort = 8437;
 constexpr int RoomSecretBytes = 16;
 
 struct PhoneListen {
-  std::string host;  // an IPv4 or IPv6 address, as typed (no brackets)
+  std::string host;  // an IPv4 or IPv6 address in its canonical form (no brackets)
   uint16_t port = DefaultPhonePort;
 };
 
 // "" (plain --phones): the default route's IPv4 address and the default
 // port; "ADDRESS:PORT" or "[IPV6]:PORT". False with a one-line error.
 bool ParsePhoneListen(const std::string& addressAndPort, PhoneListen& out, std::string& error);
+
+// The address as a browser names it in an origin and a Host header (IPv6
+// compressed, lowercase); empty when it is no IPv4 or IPv6 address.
+std::string CanonicalHost(const std::string& host);
+
+// The one line said when the server cannot listen there, for the system's
+// error number (EADDRINUSE: the port is taken, or with port 0 no port is
+// free).
+std::string ListenError(const std::string& host, uint16_t port, int error);
 
 // The IPv4 address of the interface that holds the default route; empty
 // when there is none.

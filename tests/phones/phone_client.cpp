@@ -36,9 +36,40 @@ std::optional<RoomAddress> ParseRoomAddress(const std::string& address) {
   return room;
 }
 
-RawConnection::RawConnection(int port) {
+std::string AttackerAddress(int n) {
+  return "127.0.0." + std::to_string(2 + n % 250);
+}
+
+std::string ClientFrame(int opcode, const std::string& payload, bool fin) {
+  std::string frame;
+  frame.push_back(static_cast<char>((fin ? 0x80 : 0) | (opcode & 0x0f)));
+  const size_t n = payload.size();
+  if (n < 126) {
+    frame.push_back(static_cast<char>(0x80 | n));
+  } else {
+    frame.push_back(static_cast<char>(0x80 | 126));
+    frame.push_back(static_cast<char>(n >> 8));
+    frame.push_back(static_cast<char>(n & 0xff));
+  }
+  const unsigned char mask[4] = {0x12, 0x34, 0x56, 0x78};
+  frame.append(reinterpret_cast<const char*>(mask), 4);
+  for (size_t i = 0; i < n; ++i) frame.push_back(static_cast<char>(payload[i] ^ mask[i % 4]));
+  return frame;
+}
+
+RawConnection::RawConnection(int port, const std::string& source) {
   fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd_ < 0) return;
+  if (!source.empty()) {
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    if (inet_pton(AF_INET, source.c_str(), &from.sin_addr) != 1 ||
+        bind(fd_, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) {
+      close(fd_);
+      fd_ = -1;
+      return;
+    }
+  }
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_port = htons(static_cast<uint16_t>(port));
@@ -84,8 +115,8 @@ std::string RawConnection::readAll(int timeoutMs, bool* closedByServer) {
   }
 }
 
-std::string Exchange(int port, const std::string& request, int timeoutMs) {
-  RawConnection c(port);
+std::string Exchange(int port, const std::string& request, int timeoutMs, const std::string& source) {
+  RawConnection c(port, source);
   c.send(request);
   return c.readAll(timeoutMs);
 }
@@ -120,7 +151,7 @@ void Phone::settle(bool& done) {
   impl_->runUntil([&] { return done; }, 5000);
 }
 
-Phone::Phone() : impl_(std::make_unique<Impl>()) {}
+Phone::Phone(std::string source) : impl_(std::make_unique<Impl>()), source_(std::move(source)) {}
 Phone::~Phone() {
   beast::error_code ignored;
   beast::get_lowest_layer(impl_->ws).socket().close(ignored);
@@ -130,7 +161,16 @@ bool Phone::connect(const RoomAddress& room, const std::string& target, const st
                     int timeoutMs) {
   bool connected = false, done = false;
   beast::error_code error;
-  const tcp::endpoint to(asio::ip::make_address(room.host), static_cast<uint16_t>(room.port));
+  std::string host = room.host;
+  if (host.size() > 2 && host.front() == '[') host = host.substr(1, host.size() - 2);
+  const tcp::endpoint to(asio::ip::make_address(host), static_cast<uint16_t>(room.port));
+  if (!source_.empty()) {
+    beast::error_code ec;
+    auto& socket = beast::get_lowest_layer(impl_->ws).socket();
+    socket.open(to.protocol(), ec);
+    if (!ec) socket.bind(tcp::endpoint(asio::ip::make_address(source_), 0), ec);
+    if (ec) return false;
+  }
   beast::get_lowest_layer(impl_->ws).async_connect(to, [&](beast::error_code ec) {
     if (ec) {
       error = ec;
@@ -160,6 +200,12 @@ bool Phone::sendText(const std::string& text) {
   });
   if (!impl_->runUntil([&] { return done; }, 5000)) settle(done);
   return !error && done;
+}
+
+bool Phone::sendRaw(const std::string& bytes) {
+  beast::error_code error;
+  asio::write(beast::get_lowest_layer(impl_->ws).socket(), asio::buffer(bytes), error);
+  return !error;
 }
 
 bool Phone::sendBinary(const std::string& bytes) {

@@ -22,10 +22,11 @@ struct RoomAddress {
 };
 std::optional<RoomAddress> ParseRoomAddress(const std::string& address);
 
-// A plain TCP connection to the loopback port.
+// A plain TCP connection to the loopback port, from the source address
+// given (127.0.0.1 unless said: an attacker's come from 127.0.0.2 and up).
 class RawConnection {
  public:
-  explicit RawConnection(int port);
+  explicit RawConnection(int port, const std::string& source = "");
   ~RawConnection();
   RawConnection(const RawConnection&) = delete;
   RawConnection& operator=(const RawConnection&) = delete;
@@ -40,11 +41,21 @@ class RawConnection {
 };
 
 // One request over a fresh connection, and the whole answer.
-std::string Exchange(int port, const std::string& request, int timeoutMs = 5000);
+std::string Exchange(int port, const std::string& request, int timeoutMs = 5000, const std::string& source = "");
+
+// The loopback address 127.0.0.N, for an attacker's n-th address (n from 0:
+// 127.0.0.2 and up, a few hundred at most).
+std::string AttackerAddress(int n);
+
+// A WebSocket frame from a client as no page sends it: masked, with the
+// opcode (0 continuation, 1 text, 9 ping, ...), FIN set or not.
+std::string ClientFrame(int opcode, const std::string& payload, bool fin = true);
 
 class Phone {
  public:
-  Phone();
+  // A phone connecting from the source address (empty: the system's
+  // choice, 127.0.0.1 on loopback).
+  explicit Phone(std::string source = "");
   ~Phone();
   Phone(const Phone&) = delete;
   Phone& operator=(const Phone&) = delete;
@@ -57,6 +68,9 @@ class Phone {
   bool sendText(const std::string& text);
   bool sendBinary(const std::string& bytes);
   bool send(const json& message) { return sendText(message.dump()); }
+  // Bytes straight onto the connection, beside the WebSocket's own framing;
+  // false once the connection refuses them.
+  bool sendRaw(const std::string& bytes);
   // The next message, or none when the time is up or the socket closed.
   std::optional<json> next(int timeoutMs = 5000);
   // Messages until one the predicate accepts (kept as last()).
@@ -75,6 +89,7 @@ class Phone {
   void settle(bool& done);
   struct Impl;
   std::unique_ptr<Impl> impl_;
+  std::string source_;
   json last_;
   bool closed_ = false;
   int closeCode_ = 0;

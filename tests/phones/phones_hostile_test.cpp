@@ -111,7 +111,7 @@ TEST_F(Hostile, EveryRequestWithoutTheSecretIsRefusedTheSameWay) {
   std::string first;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string answer = Exchange(room.port, c.bytes);
+    const std::string answer = Exchange(room.port, c.bytes, 5000, AttackerAddress(0));
     EXPECT_EQ(answer.rfind("HTTP/1.1 404 Not Found\r\n", 0), 0u) << answer;
     if (first.empty()) first = answer;
     EXPECT_EQ(answer, first) << "refused another way";
@@ -142,7 +142,7 @@ TEST_F(Hostile, BadMessagesCloseTheirConnectionWithAReason) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Phone bad;
+    Phone bad(AttackerAddress(0));
     ASSERT_TRUE(bad.connect(room));
     ASSERT_TRUE(bad.next().has_value());
     c.binary ? bad.sendBinary(c.text) : bad.sendText(c.text);
@@ -159,7 +159,7 @@ TEST_F(Hostile, BadMessagesCloseTheirConnectionWithAReason) {
 }
 
 TEST_F(Hostile, AClaimedPlayerAndAQuestionNoLongerShownChangeNothing) {
-  Phone other;
+  Phone other(AttackerAddress(0));
   ASSERT_TRUE(other.connect(room));
   other.send(json{{"claim", 1}});
   other.send(json{{"claim", 1}, {"key", "AAAAAAAAAAAAAAAAAAAAAA"}});
@@ -177,7 +177,7 @@ TEST_F(Hostile, AClaimedPlayerAndAQuestionNoLongerShownChangeNothing) {
 }
 
 TEST_F(Hostile, AFloodClosesItsConnection) {
-  Phone flood;
+  Phone flood(AttackerAddress(0));
   ASSERT_TRUE(flood.connect(room));
   for (int i = 0; i < 200 && !flood.closed(); ++i)
     if (!flood.send(Answer(true, question))) break;
@@ -191,7 +191,7 @@ TEST_F(Hostile, HundredsOfIdleConnectionsLeaveRoomForPhones) {
   constexpr int Idle = 400;
   std::vector<std::unique_ptr<RawConnection>> idle;
   for (int i = 0; i < Idle; ++i) {
-    idle.push_back(std::make_unique<RawConnection>(room.port));
+    idle.push_back(std::make_unique<RawConnection>(room.port, AttackerAddress(i % 40)));
     ASSERT_TRUE(idle.back()->open());
   }
   answerByPhoneAndKey("hundreds of idle connections");
@@ -215,7 +215,7 @@ TEST_F(Hostile, CrowdsOfWebSocketsLeaveRoomForAClaimedPhoneComingBack) {
   std::vector<std::unique_ptr<Phone>> crowd;
   int refused = 0;
   for (int i = 0; i < 30; ++i) {
-    crowd.push_back(std::make_unique<Phone>());
+    crowd.push_back(std::make_unique<Phone>(AttackerAddress(i)));
     if (!crowd.back()->connect(room)) continue;
     crowd.back()->next();
   }
