@@ -4,7 +4,10 @@ phone's screen and touch, driven by Selenium, tapping as a finger does
 with the room's address; it says what it did, one word a line, on its
 standard output, and the C++ side checks the game's screen in between.
 
-Usage: keypad_driver.py ADDRESS PICTURES_FOLDER"""
+With "ending" after them, the page only joins and then waits for the
+game's end: it must say so and connect no more.
+
+Usage: keypad_driver.py ADDRESS PICTURES_FOLDER [ending]"""
 
 import os
 import shutil
@@ -67,8 +70,27 @@ def fits_without_zoom(driver):
         "return document.documentElement.scrollWidth <= window.innerWidth;")
 
 
+def until_the_end(driver):
+    """Joined as player 1, the page waits for the game's end, says so and
+    opens no WebSocket again."""
+    tap(driver, wait_until("the player buttons", lambda: [
+        b for b in driver.find_elements(By.CSS_SELECTOR, "#seats button") if b.text == "Player 1"])[0])
+    wait_until("the claimed player", lambda: visible_text(driver, "who") == "Player 1")
+    say("joined")
+    wait_until("the game's end", lambda: visible_text(driver, "state") == "The game has ended.")
+    say("ended")
+    opened = driver.execute_script("return window.socketsOpened;")
+    time.sleep(3.0)  # longer than the page's first retries
+    if driver.execute_script("return window.socketsOpened;") != opened:
+        raise SystemExit("the page connected again after the game's end")
+    if visible_text(driver, "state") != "The game has ended.":
+        raise SystemExit("the page said %r after the end" % visible_text(driver, "state"))
+    say("stopped")
+
+
 def main():
     address, pictures = sys.argv[1], sys.argv[2]
+    ending = len(sys.argv) > 3 and sys.argv[3] == "ending"
     os.makedirs(pictures, exist_ok=True)
     profile = tempfile.mkdtemp(prefix="snm-keypad-")
     options = webdriver.ChromeOptions()
@@ -82,7 +104,14 @@ def main():
     driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
     try:
         driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+        # Counts the WebSockets the page opens.
+        driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": (
+            "window.socketsOpened = 0; (function () { var Real = window.WebSocket;"
+            "window.WebSocket = function (url) { window.socketsOpened++; return new Real(url); };"
+            "window.WebSocket.prototype = Real.prototype; })();")})
         driver.get(address)
+        if ending:
+            return until_the_end(driver)
         button = wait_until("the player buttons", lambda: [
             b for b in driver.find_elements(By.CSS_SELECTOR, "#seats button") if b.text == "Player 1"])
         if not fits_without_zoom(driver):

@@ -5,13 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <set>
 #include <string>
 
 namespace snm {
 namespace {
 
-TEST(PhoneSetup, AnAddressAndPortAreReadAsGiven) {
+TEST(PhoneSetup, AnAddressAndPortAreReadInTheBrowsersForm) {
   struct Case {
     std::string addressAndPort;
     std::string host;
@@ -21,6 +22,15 @@ TEST(PhoneSetup, AnAddressAndPortAreReadAsGiven) {
       {"127.0.0.1:8437", "127.0.0.1", 8437},
       {"[::1]:65535", "::1", 65535},
       {"::1:80", "::1", 80},
+      // An IPv6 address as a browser writes it in an origin and a Host
+      // header: lowercase, no leading zeros, the first longest run of zero
+      // groups as ::, no dotted tail.
+      {"[0:0:0:0:0:0:0:0001]:80", "::1", 80},
+      {"[2001:DB8:0:0:1:0:0:1]:80", "2001:db8::1:0:0:1", 80},
+      {"[1:0:0:2:0:0:0:3]:80", "1:0:0:2::3", 80},
+      {"[fe80:0:0:0:0:0:0:0]:80", "fe80::", 80},
+      {"[1:0:2:3:4:5:6:7]:80", "1:0:2:3:4:5:6:7", 80},
+      {"[::ffff:192.168.1.20]:80", "::ffff:c0a8:114", 80},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.addressAndPort);
@@ -41,6 +51,24 @@ TEST(PhoneSetup, AWrongAddressIsRefusedInOneLine) {
     EXPECT_FALSE(ParsePhoneListen(addressAndPort, where, error));
     EXPECT_EQ(error.rfind("sinometer: ", 0), 0u);
     EXPECT_EQ(error.find('\n'), std::string::npos);
+  }
+}
+
+TEST(PhoneSetup, ListeningRefusedSaysWhatHappened) {
+  struct Case {
+    std::string host;
+    uint16_t port;
+    int error;
+    std::string line;
+  } cases[] = {
+      {"127.0.0.1", 8437, EADDRINUSE, "sinometer: port 8437 is busy; choose another with --phones=127.0.0.1:PORT"},
+      {"127.0.0.1", 0, EADDRINUSE, "sinometer: no free port for the phones on 127.0.0.1; choose one with --phones=127.0.0.1:PORT"},
+      {"::1", 0, EADDRINUSE, "sinometer: no free port for the phones on [::1]; choose one with --phones=[::1]:PORT"},
+      {"10.0.0.1", 80, EACCES, "sinometer: cannot listen for the phones on 10.0.0.1:80: Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(ListenError(c.host, c.port, c.error), c.line);
   }
 }
 

@@ -63,13 +63,19 @@ class Hostile : public ::testing::Test {
     std::this_thread::sleep_for(std::chrono::milliseconds(120));
   }
 
-  std::string request(const std::string& target, const std::string& extra = "", const std::string& method = "GET") {
-    return method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(room.port) + "\r\n" + extra + "\r\n";
+  std::string host() const { return "127.0.0.1:" + std::to_string(room.port); }
+  std::string request(const std::string& target, const std::string& extra = "", const std::string& method = "GET",
+                      const std::string& hostHeader = "") {
+    return method + " " + target + " HTTP/1.1\r\nHost: " + (hostHeader.empty() ? host() : hostHeader) + "\r\n" +
+           extra + "\r\n";
   }
-  std::string upgrade(const std::string& target, const std::string& origin) {
-    return request(target, "Connection: Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Version: 13\r\n"
-                           "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n" +
-                               (origin.empty() ? std::string() : "Origin: " + origin + "\r\n"));
+  std::string upgrade(const std::string& target, const std::string& origin, const std::string& extra = "",
+                      const std::string& hostHeader = "") {
+    return request(target,
+                   "Connection: Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Version: 13\r\n"
+                   "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n" +
+                       (origin.empty() ? std::string() : "Origin: " + origin + "\r\n") + extra,
+                   "GET", hostHeader);
   }
 
   TempDir dir;
@@ -107,6 +113,20 @@ TEST_F(Hostile, EveryRequestWithoutTheSecretIsRefusedTheSameWay) {
       {"a WebSocket without an origin", upgrade(room.path + "ws", "")},
       {"a WebSocket from a null origin", upgrade(room.path + "ws", "null")},
       {"a WebSocket from another port", upgrade(room.path + "ws", "http://127.0.0.1:1")},
+      {"the page at another host (DNS rebinding)", request(room.path, "", "GET", "evil.example:" + std::to_string(room.port))},
+      {"the page at the room's address on another port", request(room.path, "", "GET", "127.0.0.1:1")},
+      {"the page with two Host headers", request(room.path, "Host: " + host() + "\r\n")},
+      {"the page with two Origin headers", request(room.path, "Origin: " + room.origin() + "\r\nOrigin: " + room.origin() + "\r\n")},
+      {"a WebSocket at another host", upgrade(room.path + "ws", room.origin(), "", "evil.example")},
+      {"a WebSocket with two Host headers", upgrade(room.path + "ws", room.origin(), "Host: " + host() + "\r\n")},
+      {"a WebSocket with two Origin headers",
+       upgrade(room.path + "ws", room.origin(), "Origin: http://evil.example\r\n")},
+      {"a WebSocket of another version",
+       request(room.path + "ws", "Connection: Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Version: 8\r\n"
+                                 "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nOrigin: " + room.origin() + "\r\n")},
+      {"a WebSocket without a key",
+       request(room.path + "ws", "Connection: Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Version: 13\r\n"
+                                 "Origin: " + room.origin() + "\r\n")},
   };
   std::string first;
   for (const Case& c : cases) {
@@ -118,6 +138,21 @@ TEST_F(Hostile, EveryRequestWithoutTheSecretIsRefusedTheSameWay) {
   }
   answerByPhoneAndKey("the refused requests");
   EXPECT_EQ(FilesIn(dir.path()), filesBefore);
+}
+
+TEST_F(Hostile, NoAnswerNamesTheServersLibrary) {
+  const std::string page = Exchange(room.port, request(room.path), 5000, AttackerAddress(0));
+  const std::string refused = Exchange(room.port, request("/"), 5000, AttackerAddress(0));
+  RawConnection socket(room.port, AttackerAddress(0));
+  ASSERT_TRUE(socket.send(upgrade(room.path + "ws", room.origin())));
+  const std::string upgraded = socket.readAll(500);
+  ASSERT_EQ(upgraded.rfind("HTTP/1.1 101 ", 0), 0u) << upgraded;
+  for (const std::string& answer : {page, refused, upgraded}) {
+    const std::string head = answer.substr(0, answer.find("\r\n\r\n"));
+    EXPECT_EQ(head.find("Beast"), std::string::npos) << head;
+    EXPECT_EQ(head.find("Boost"), std::string::npos) << head;
+  }
+  EXPECT_NE(page.find("connect-src 'self'"), std::string::npos) << page.substr(0, page.find("\r\n\r\n"));
 }
 
 TEST_F(Hostile, BadMessagesCloseTheirConnectionWithAReason) {

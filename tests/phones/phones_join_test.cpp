@@ -146,5 +146,46 @@ TEST(Keypad, APhoneInChromiumClaimsAPlayerTapsYesAndNoAndSeesAnswered) {
   ASSERT_NE(s.waitForTextAnywhere("Test aborted!"), 0) << s.screenText();
 }
 
+// Over IPv6: the page's WebSocket is allowed to its own host, and when the
+// game ends the page says so and stops connecting.
+TEST(Keypad, APhoneInChromiumOverIpv6IsToldOfTheGamesEndAndStops) {
+  TempDir dir;
+  dir.copyAllQuestionFiles();
+  Session s(e2e::InFolder(dir, {"/notitle", "--phones=[::1]:0"}));
+  const RoomAddress room = ToTheJoinScreen(s, "1", 1, false);
+  ASSERT_GT(room.port, 0);
+  const std::string address = Trimmed(s.rowText(AddressRow));
+  FILE* driver = popen(("/usr/bin/python3 '" SNM_SOURCE_DIR "/tests/phones/keypad_driver.py' '" + address + "' '" +
+                        Pictures() + "' ending 2>&1")
+                           .c_str(),
+                       "r");
+  ASSERT_NE(driver, nullptr);
+  std::string all;
+  auto said = [&](const std::string& word) {
+    char line[1024];
+    while (fgets(line, sizeof line, driver)) {
+      all += line;
+      if (std::string(line) == word + "\n") return true;
+    }
+    ADD_FAILURE() << "the page did not say " << word << ":\n" << all;
+    return false;
+  };
+  if (said("joined")) {
+    EXPECT_NE(s.waitForTextAnywhere("Player 1: phone joined"), 0) << s.screenText();
+    s.send(" ");
+    ASSERT_NE(s.waitForFirstQuestion(), 0) << Fresh(s);
+    s.send(e2e::keys::Esc);
+    ASSERT_NE(s.waitForTextAnywhere("Test aborted!"), 0) << Fresh(s);
+    s.send(" ");
+    ASSERT_NE(s.waitForTextAnywhere("Press Q to quit the SNM"), 0) << Fresh(s);
+    s.send("q");
+    ASSERT_TRUE(s.waitForText(21, "Thanks for using the SNM!")) << Fresh(s);
+    s.send(" ");
+    EXPECT_TRUE(WIFEXITED(s.waitExit()));
+    if (said("ended")) said("stopped");
+  }
+  EXPECT_EQ(pclose(driver), 0) << all;
+}
+
 }  // namespace
 }  // namespace phones

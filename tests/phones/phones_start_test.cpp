@@ -1,5 +1,7 @@
-// Starting with phones: --phones before or after /notitle, a busy port as a
-// one-line error, and --help naming the option and its port.
+// Starting and ending with phones: --phones before or after /notitle, a busy
+// port or none free as a one-line error, an IPv6 address named as a browser
+// names it, --help naming the option and its port, and the phones told when
+// the game ends.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -64,6 +66,59 @@ TEST(PhonesStart, ABusyPortIsAOneLineError) {
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_NE(s.raw().find("sinometer: port " + std::to_string(port) + " is busy"), std::string::npos) << s.raw();
   EXPECT_FALSE(s.altScreen()) << "the game's screen was shown";
+}
+
+TEST(PhonesStart, NoFreePortIsAOneLineErrorSayingSo) {
+  if (std::string(SNM_STRACE).empty()) GTEST_SKIP() << "strace is not installed";
+  TempDir dir;
+  dir.copyAllQuestionFiles();
+  e2e::SessionOptions o = e2e::InFolder(dir, {"/notitle", "--phones=127.0.0.1:0"});
+  // Every port in use: the system refuses the bind of port 0 so.
+  o.wrapper = {SNM_STRACE, "-f", "-qq", "-o", "/dev/null", "-e", "trace=bind", "-e", "inject=bind:error=EADDRINUSE"};
+  Session s(o);
+  const int status = s.waitExit();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(s.raw().find("sinometer: no free port for the phones on 127.0.0.1"), std::string::npos) << s.raw();
+  EXPECT_EQ(s.raw().find("port 0 is busy"), std::string::npos) << s.raw();
+}
+
+TEST(PhonesStart, AnIpv6AddressIsNamedAsABrowserNamesIt) {
+  TempDir dir;
+  dir.copyAllQuestionFiles();
+  Session s(e2e::InFolder(dir, {"/notitle", "--phones=[0:0:0:0:0:0:0:0001]:0"}));
+  const RoomAddress room = ToTheJoinScreen(s, "1", 1, false);
+  ASSERT_GT(room.port, 0);
+  EXPECT_EQ(room.host, "[::1]");
+  // The origin and host a browser sends for that address.
+  Phone phone;
+  ASSERT_TRUE(phone.connect(room, room.path + "ws", "http://[::1]:" + std::to_string(room.port)));
+  EXPECT_TRUE(phone.next().has_value());
+}
+
+TEST(PhonesStart, TheGamesEndIsToldToThePhones) {
+  TempDir dir;
+  dir.copyAllQuestionFiles();
+  Session s(WithPhones(dir));
+  const RoomAddress room = ToTheJoinScreen(s, "1", 1, false);
+  ASSERT_GT(room.port, 0);
+  Phone phone;
+  ASSERT_TRUE(Join(phone, room, 1));
+  s.send(" ");
+  ASSERT_TRUE(WaitForQuestion(phone, 1)) << Fresh(s);
+  s.send(e2e::keys::Esc);
+  ASSERT_NE(s.waitForTextAnywhere("Test aborted!"), 0) << Fresh(s);
+  s.send(" ");
+  ASSERT_NE(s.waitForTextAnywhere("Press Q to quit the SNM"), 0) << Fresh(s);
+  s.send("q");
+  ASSERT_TRUE(s.waitForText(21, "Thanks for using the SNM!")) << Fresh(s);
+  s.send(" ");
+  const int status = s.waitExit();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_TRUE(phone.waitClosed(2000));
+  EXPECT_EQ(phone.closeCode(), 1001);
+  EXPECT_EQ(phone.closeReason(), "the game has ended");
 }
 
 TEST(PhonesStart, AWrongAddressIsAOneLineError) {
