@@ -6,13 +6,18 @@
 //     (target: at most 1%);
 //   - a key to its echo with 500 idle hostile connections open (target:
 //     within 50 ms);
-//   - the keypad page and all it loads, in bytes (target: at most 50 KB).
+//   - the keypad page and all it loads, in bytes (target: at most 50 KB);
+//   - the server thread's share of one core while one client floods it
+//     with pings, or with empty continuation frames, reconnecting whenever
+//     it is closed (target: at most 5%), and a key's echo meanwhile
+//     (target: within 50 ms).
 // Printed, not asserted: `make bench` runs it.
 //
-// Usage: phones_bench [--idle-seconds=S] [--taps=N]
+// Usage: phones_bench [--idle-seconds=S] [--taps=N] [--flood-seconds=S]
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +47,8 @@ constexpr double IdleCpuTargetPercent = 1;
 constexpr double CrowdEchoTargetMs = 50;
 constexpr int CrowdConnections = 500;
 constexpr size_t PageTargetBytes = 50 * 1024;
+constexpr double FloodCpuTargetPercent = 5;
+constexpr double FloodEchoTargetMs = 50;
 // Under the server's bound of messages per second per phone.
 constexpr int QuestionPaceMs = 120;
 
@@ -77,6 +84,21 @@ double CpuSecondsOf(pid_t pid) {
     if (stat >> ns) total += static_cast<double>(ns) / 1e9;
   }
   return total;
+}
+
+// The CPU time of the thread with that name (the phone server's is
+// "snm-phones"), in seconds.
+double CpuSecondsOfThread(pid_t pid, const std::string& name) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+    std::string comm;
+    std::getline(std::ifstream(task.path() / "comm"), comm);
+    if (comm != name) continue;
+    std::ifstream stat(task.path() / "schedstat");
+    long long ns = 0;
+    if (stat >> ns) return static_cast<double>(ns) / 1e9;
+  }
+  return 0;
 }
 
 std::string Trimmed(std::string t) {
@@ -125,6 +147,7 @@ std::string AnswersRowOf(Session& s, int q) {
 struct Options {
   int idleSeconds = 10;
   int taps = 40;
+  int floodSeconds = 5;
 };
 
 void Figures(const Options& o) {
@@ -139,7 +162,7 @@ void Figures(const Options& o) {
   }
 
   // The page and all it loads: one file, nothing fetched from it.
-  const std::string page = phones::Exchange(room.port, "GET " + room.path + " HTTP/1.1\r\nHost: x\r\n\r\n");
+  const std::string page = phones::Exchange(room.port, "GET " + room.path + " HTTP/1.1\r\nHost: " + room.host + ":" + std::to_string(room.port) + "\r\n\r\n");
   const size_t body = page.size() - page.find("\r\n\r\n") - 4;
   const bool loadsMore = page.find(" src=") != std::string::npos || page.find("<link") != std::string::npos;
   std::printf("keypad page: %zu bytes, %s (target: at most %zu): %s\n", body,
@@ -222,6 +245,66 @@ void CrowdFigures(const Options& o) {
   s.waitForTextAnywhere("Test aborted!");
 }
 
+// One client from one address flooding the server with a frame as fast as
+// it can write, reconnecting whenever it is closed; the server thread's
+// share of a core and a key's echo meanwhile, one player at the keys.
+void FloodFigures(const Options& o, const char* what, const std::string& start, const std::string& frame) {
+  e2e::TempDir dir;
+  dir.copyAllQuestionFiles();
+  Session s(e2e::InFolder(dir, {"/notitle", "--phones=127.0.0.1:0"}));
+  const RoomAddress room = ToTheJoinScreen(s, 2);
+  if (room.port == 0) return;
+  s.send(" ");
+  std::string burst;
+  while (burst.size() < 16384) burst += frame;
+  std::atomic<bool> stop{false};
+  std::atomic<int> connections{0};
+  std::thread flood([&] {
+    while (!stop) {
+      Phone p(phones::AttackerAddress(0));
+      if (!p.connect(room, room.path + "ws", room.origin(), 1000)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        continue;
+      }
+      ++connections;
+      if (!start.empty()) p.sendRaw(start);
+      while (!stop && p.sendRaw(burst)) {
+      }
+    }
+  });
+  s.pump(300);
+  const double before = CpuSecondsOfThread(s.pid(), "snm-phones");
+  const auto began = Clock::now();
+  std::vector<double> echoes;
+  for (int q = 1; Clock::now() - began < std::chrono::seconds(o.floodSeconds); ++q) {
+    if (!Until(s, [&] {
+          return AnswersRowOf(s, q).rfind("P1: ", 0) == 0 && s.cursorColumn() == 5 &&
+                 s.rowText(s.cursorRow()).rfind("P1: ", 0) == 0;
+        }))
+      break;
+    const auto pressed = Clock::now();
+    s.send("y");
+    if (!Until(s, [&] { return AnswersRowOf(s, q).rfind("P1: Y", 0) == 0; })) break;
+    echoes.push_back(MsBetween(pressed, Clock::now()));
+    s.send("n");
+    s.pump(50);
+  }
+  const double seconds = MsBetween(began, Clock::now()) / 1000.0;
+  const double percent = 100.0 * (CpuSecondsOfThread(s.pid(), "snm-phones") - before) / seconds;
+  stop = true;
+  flood.join();
+  const double worst = echoes.empty() ? 0 : *std::max_element(echoes.begin(), echoes.end());
+  std::printf("server thread's share of one core, one client flooding %s for %.0f s (%d connections): %.2f%% "
+              "(target: at most %.0f%%): %s\n",
+              what, seconds, connections.load(), percent, FloodCpuTargetPercent,
+              percent <= FloodCpuTargetPercent ? "met" : "NOT MET");
+  std::printf("key to echo meanwhile: median %.2f ms, worst %.2f ms over %zu keys (target: within %.0f ms): %s\n",
+              Percentile(echoes, 0.5), worst, echoes.size(), FloodEchoTargetMs,
+              !echoes.empty() && worst <= FloodEchoTargetMs ? "met" : "NOT MET");
+  s.send("\x1b");
+  s.waitForTextAnywhere("Test aborted!");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -230,8 +313,11 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     if (a.rfind("--idle-seconds=", 0) == 0) o.idleSeconds = std::atoi(a.c_str() + 15);
     if (a.rfind("--taps=", 0) == 0) o.taps = std::atoi(a.c_str() + 7);
+    if (a.rfind("--flood-seconds=", 0) == 0) o.floodSeconds = std::atoi(a.c_str() + 16);
   }
   Figures(o);
   CrowdFigures(o);
+  FloodFigures(o, "pings", "", phones::ClientFrame(9, ""));
+  FloodFigures(o, "empty continuation frames", phones::ClientFrame(1, "{", false), phones::ClientFrame(0, "", false));
   return 0;
 }

@@ -203,9 +203,15 @@ bool Phone::sendText(const std::string& text) {
 }
 
 bool Phone::sendRaw(const std::string& bytes) {
+  bool done = false;
   beast::error_code error;
-  asio::write(beast::get_lowest_layer(impl_->ws).socket(), asio::buffer(bytes), error);
-  return !error;
+  asio::async_write(beast::get_lowest_layer(impl_->ws).socket(), asio::buffer(bytes),
+                    [&](beast::error_code ec, size_t) {
+                      error = ec;
+                      done = true;
+                    });
+  if (!impl_->runUntil([&] { return done; }, 5000)) settle(done);
+  return !error && done;
 }
 
 bool Phone::sendBinary(const std::string& bytes) {
