@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,9 @@ TEST(PhonesStart, NoFreePortIsAOneLineErrorSayingSo) {
   e2e::SessionOptions o = e2e::InFolder(dir, {"/notitle", "--phones=127.0.0.1:0"});
   // Every port in use: the system refuses the bind of port 0 so.
   o.wrapper = {SNM_STRACE, "-f", "-qq", "-o", "/dev/null", "-e", "trace=bind", "-e", "inject=bind:error=EADDRINUSE"};
+  // The leak check cannot run under a tracer (in a sanitizer build).
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  o.env["ASAN_OPTIONS"] = std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0";
   Session s(o);
   const int status = s.waitExit();
   ASSERT_TRUE(WIFEXITED(status)) << status;
