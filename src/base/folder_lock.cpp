@@ -34,4 +34,11 @@ void takeFolderLock(FileLock& lock, const std::string& notice) {
   }
 }
 
+bool confirmFolderLock(FileLock& lock, const std::string& notice) {
+  if (LockStillHolds(lock)) return true;
+  UnlockFile(lock);
+  takeFolderLock(lock, notice);
+  return false;
+}
+
 }  // namespace snm

@@ -31,4 +31,12 @@ inline const char* const SavedGameLockNotice =
 // ends the program with 255, as it does at the exit screen.
 void takeFolderLock(FileLock& lock, const std::string& notice);
 
+// Asked before each write under the folder's lock: true while the lock taken
+// still holds (LockStillHolds). When the lock file was removed or replaced
+// meanwhile, another game may have locked the new one and be writing: the
+// lock is given up and taken again on the file now under the name, waiting
+// as takeFolderLock waits, and false says that what was read under the old
+// lock is to be read again before anything is written.
+bool confirmFolderLock(FileLock& lock, const std::string& notice);
+
 }  // namespace snm

@@ -57,6 +57,13 @@ bool isShippedQuestionFile(const TestEntry& test, const std::vector<unsigned cha
   return bytes.size() == test.expectedSize && questionFileDigest(bytes) == test.expectedDigest;
 }
 
+std::vector<unsigned long long> earlierQuestionFileSizes(const TestEntry& test) {
+  std::vector<unsigned long long> sizes;
+  for (const ShippedQuestionFile& earlier : EarlierQuestionFiles)
+    if (std::strcmp(earlier.name, test.questionFileName) == 0) sizes.push_back(earlier.size);
+  return sizes;
+}
+
 bool isEarlierQuestionFile(const TestEntry& test, const std::vector<unsigned char>& bytes) {
   for (const ShippedQuestionFile& earlier : EarlierQuestionFiles)
     if (std::strcmp(earlier.name, test.questionFileName) == 0 && bytes.size() == earlier.size &&

@@ -51,6 +51,9 @@ bool isShippedQuestionFile(const TestEntry& test, const std::vector<unsigned cha
 // A version of the test's question file that an earlier edition shipped,
 // untouched.
 bool isEarlierQuestionFile(const TestEntry& test, const std::vector<unsigned char>& bytes);
+// The sizes of the versions of the test's question file that earlier
+// editions shipped: a file of any other size is none of them, unread.
+std::vector<unsigned long long> earlierQuestionFileSizes(const TestEntry& test);
 
 // "Pur", the test size in decimal, ".sav"; "" for a test that cannot be
 // saved.

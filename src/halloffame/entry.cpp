@@ -125,8 +125,11 @@ bool recordHofEntry(HofFile& hof, int table, HofList list, const HofEntry& entry
   RemoveLeftoverTempFiles(HofFileName);
   FileLock lock;
   takeFolderLock(lock, HofLockNotice);
-  reloadHallOfFame(hof);
-  const bool entered = hofEntryQualifies(hof.tables[table], list, entry.score);
+  bool entered;
+  do {
+    reloadHallOfFame(hof);
+    entered = hofEntryQualifies(hof.tables[table], list, entry.score);
+  } while (entered && !confirmFolderLock(lock, HofLockNotice));
   if (entered) {
     placeHofEntry(hof.tables[table], list, entry);
     writeHallOfFame(hof, Leftovers::RemovedBefore);

@@ -102,7 +102,9 @@ void createHallOfFame() {
   RemoveLeftoverTempFiles(HofFileName);
   FileLock lock;
   takeFolderLock(lock, HofLockNotice);
-  if (FindFile(HofFileName).found) return;
+  do {
+    if (FindFile(HofFileName).found) return;
+  } while (!confirmFolderLock(lock, HofLockNotice));
   HofFile hof;
   FillBlank(hof);
   writeHallOfFame(hof, Leftovers::RemovedBefore);

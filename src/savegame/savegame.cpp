@@ -121,11 +121,14 @@ void removeResumedGame(const std::string& name, const FileStamp& loaded,
                        const SavedGameRecord& record) {
   FileLock lock;
   takeFolderLock(lock, SavedGameLockNotice);
-  RecordFile file;
-  OpenRecordFile(file, name, SavedGameSize);
-  SavedGameRecord now{};
-  const bool same = StampOf(file) == loaded && ReadLastRecord(file, now.data()) && now == record;
-  CloseRecordFile(file);
+  bool same;
+  do {
+    RecordFile file;
+    OpenRecordFile(file, name, SavedGameSize);
+    SavedGameRecord now{};
+    same = StampOf(file) == loaded && ReadLastRecord(file, now.data()) && now == record;
+    CloseRecordFile(file);
+  } while (same && !confirmFolderLock(lock, SavedGameLockNotice));
   if (same) DeleteFile(name);
 }
 
@@ -200,6 +203,8 @@ bool saveGame(const RunState& rs) {
   // folder is searched for leftovers before the lock is taken.
   RemoveLeftoverTempFiles(name);
   FileLock lock;
+  // Nothing is read under it: the lock, which TryLockFile takes only while it
+  // still holds, is written under at once.
   takeFolderLock(lock, SavedGameLockNotice);
   // The old saved game of this test is replaced only once the new one is
   // complete on disk.

@@ -31,9 +31,16 @@ std::string noTestHint(const std::string& folder);
 // Each question file of the folder that is, byte for byte, one that an
 // earlier edition shipped is replaced whole by this program's own file from
 // shippedFolder (where that folder holds it as this program knows it); a
-// copy the player changed is left alone. A test whose file was replaced has
-// its saved game set aside. Returns the catalogue rows whose saved game was
-// set aside.
+// copy the player changed is left alone, and so is a link (it is the
+// player's, and so is what it leads to). A file is read only when its size
+// is one that can match. A test whose file is replaced has its saved game
+// set aside first, once the replacement is ready, so that a game ended at
+// any moment leaves either the old file (the next start goes on) or the new
+// one without the old saved game. An upgrade that cannot be made (the copy
+// or the folder read-only, a full disk, the shipped file unreadable or not
+// an ordinary file) is left out: the copy stays as it is with its saved
+// game, and the menu shows it as it is. Returns the catalogue rows whose
+// saved game was set aside.
 std::vector<int> replaceEarlierQuestionFiles(const std::string& shippedFolder);
 
 // For a folder that is given the shipped question files at every start and
@@ -52,13 +59,20 @@ void writeQuestionList();
 
 // A saved game set aside is renamed, never deleted: to its name with this
 // ending, or, when that is taken, the ending and 2, 3, ...; the menu no
-// longer sees it.
+// longer sees it. A name is taken by any entry of the folder, in any letter
+// case: a file, a folder, a FIFO, a link (one that leads nowhere too); the
+// folder is listed once for all of them. A rename the system refuses leaves
+// the saved game where it was.
 constexpr char SetAsideEnding[] = ".old";
-// Returns whether the test had a saved game to set aside.
-bool setSavedGameAside(const TestEntry& test);
+enum class SetAside { NoSavedGame, Done, Failed };
+SetAside setSavedGameAside(const TestEntry& test);
 // Deletes every saved game of the folder, those set aside included; the
 // caller holds the folder's lock.
 void deleteSavedGames();
+
+// The most that questions.sum can hold of this program's: a larger file is
+// none of its lists, and is not read.
+constexpr unsigned long long QuestionListMaxBytes = 4096;
 
 // The menu's one line about the saved games set aside; "" for none.
 std::string setAsideNotice(const std::vector<int>& rows);

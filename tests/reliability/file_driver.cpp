@@ -18,6 +18,9 @@
 //                        shown as the question loop does, without answers
 //     race:I:N:K:MODE    copy I of N of the load test, entering K results once
 //                        standard input has ended (see race_plan.h)
+//     update:FOLDER      the question files of earlier editions brought up to
+//                        date from the shipped files in FOLDER, as before the
+//                        first menu
 //
 // The race's MODE is "locked" (the game's own entry code) or, for the
 // control runs that show what the lock prevents, "held" (the write-back as it
@@ -212,6 +215,12 @@ int runStep(MemoryDisplay& display, const std::string& step) {
     stepSave(std::atoi(p[1].c_str()));
   } else if (p[0] == "menu" && (p.size() == 2 || p.size() == 3)) {
     stepMenu(display, std::atoi(p[1].c_str()), p.size() == 3 ? p[2] : "");
+  } else if (p[0] == "update" && p.size() >= 2) {
+    // The folder's path may hold the separator.
+    std::string folder = p[1];
+    for (size_t i = 2; i < p.size(); ++i) folder += ":" + p[i];
+    const std::string notice = setAsideNotice(replaceEarlierQuestionFiles(folder));
+    std::cout << "update: " << (notice.empty() ? "nothing set aside" : notice) << "\n";
   } else if (p[0] == "questions" && p.size() == 1) {
     stepQuestions();
   } else if (p[0] == "race" && p.size() == 5 &&

@@ -34,53 +34,9 @@ struct KillCase {
   std::string step;  // one write of the file
 };
 
-// One system call of the traced step: its name and which call of that name
-// it is since the program started, as strace counts them for injection.
-struct Call {
-  std::string name;
-  int nth;
-};
-
-// The calls between the driver's two marks around its step.
-std::vector<Call> StepCalls(const std::string& log) {
-  static const std::regex line(R"(^\d+\s+([a-z0-9_]+)\()");
-  std::map<std::string, int> seen;
-  std::vector<Call> calls;
-  bool inStep = false;
-  std::istringstream in(log);
-  std::string text;
-  while (std::getline(in, text)) {
-    std::smatch m;
-    if (!std::regex_search(text, m, line)) continue;
-    const int nth = ++seen[m[1]];
-    if (text.find("\"snm-step-begins\"") != std::string::npos) {
-      inStep = true;
-    } else if (text.find("\"snm-step-ends\"") != std::string::npos) {
-      inStep = false;
-    } else if (inStep) {
-      calls.push_back({m[1], nth});
-    }
-  }
-  return calls;
-}
-
 void CopyFiles(const std::string& from, const std::string& to) {
   for (const auto& e : fs::directory_iterator(from))
     if (e.is_regular_file()) fs::copy_file(e.path(), to / e.path().filename());
-}
-
-// strace with the driver and its step. A sanitizer's leak check cannot run
-// under a tracer, so it is switched off for the traced driver alone.
-std::vector<std::string> Traced(const std::string& log, const std::vector<std::string>& options,
-                                const std::string& step) {
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  const std::string sanitizer = std::string("ASAN_OPTIONS=") +
-                                (asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0";
-  std::vector<std::string> argv{StracePath(), "-f", "-qq", "-o", log, "-E", sanitizer};
-  argv.insert(argv.end(), options.begin(), options.end());
-  argv.push_back(DriverPath());
-  argv.push_back(step);
-  return argv;
 }
 
 bool LockIsFree(const std::string& path) {
@@ -175,6 +131,70 @@ TEST(ReliabilityKilled, AWriteKilledAtAnySystemCallLeavesTheOldOrTheNewFile) {
               << " kills, removed by the next write after " << tempRemoved
               << "; stale locks " << staleLocks << std::endl;
   }
+}
+
+// The upgrade of an untouched earlier question file at start, killed at each
+// of its system calls: the saved game made against the old questions is set
+// aside before the file is replaced, so no kill leaves the new questions with
+// the old saved game, and the next start finishes what the killed one began.
+TEST(ReliabilityKilled, AnUpgradeKilledAtAnySystemCallNeverLeavesTheOldSaveWithNewQuestions) {
+  if (StracePath().empty()) GTEST_SKIP() << "strace is not installed";
+  const std::string earlier = ReadBytes(std::string(SNM_SOURCE_DIR) + "/tests/data/earlier/Pur200.tes");
+  const std::string shipped = ReadBytes(std::string(SNM_QUESTIONS_DIR) + "/Pur200.tes");
+  ASSERT_FALSE(earlier.empty());
+  ASSERT_NE(earlier, shipped);
+  const std::string step = std::string("update:") + SNM_QUESTIONS_DIR;
+  Folder base;
+  ASSERT_EQ(RunDriver({"save:1"}, base.path()).exitCode, 0);
+  WriteBytes(base.at("Pur200.tes"), earlier);
+  const std::string save = ReadBytes(base.at("Pur200.sav"));
+  ASSERT_FALSE(save.empty());
+
+  Folder traced;
+  CopyFiles(base.path(), traced.path());
+  const std::string log = traced.path() + ".log";
+  const Outcome whole = RunProgram(Traced(log, {}, step), traced.path(), KillTimeLimitMs);
+  ASSERT_EQ(whole.exitCode, 0) << whole.err;
+  ASSERT_EQ(whole.out, "update: New questions in test 3: its saved game was set aside.\n");
+  const std::vector<Call> calls = StepCalls(ReadBytes(log));
+  ASSERT_GT(calls.size(), 5u);
+
+  int oldWithSave = 0, oldSaveAside = 0, newSaveAside = 0;
+  for (const Call& call : calls) {
+    const std::string where = "killed at " + call.name + " #" + std::to_string(call.nth);
+    Folder run;
+    CopyFiles(base.path(), run.path());
+    const std::string killLog = run.path() + ".log";
+    const std::string inject = "inject=" + call.name + ":signal=SIGKILL:when=" + std::to_string(call.nth);
+    const Outcome o = RunProgram(Traced(killLog, {"-e", inject}, step), run.path(), KillTimeLimitMs);
+    EXPECT_NE(ReadBytes(killLog).find("+++ killed by SIGKILL +++"), std::string::npos) << where;
+    fs::remove(killLog);
+    EXPECT_FALSE(o.timedOut) << where;
+
+    const std::string questions = ReadBytes(run.at("Pur200.tes"));
+    const bool saveInPlace = fs::exists(run.at("Pur200.sav"));
+    if (questions == shipped) {
+      ++newSaveAside;
+      EXPECT_FALSE(saveInPlace) << where << ": the old saved game stands beside the new questions";
+    } else {
+      EXPECT_EQ(questions, earlier) << where << ": the question file is neither the old nor the new one";
+      ++(saveInPlace ? oldWithSave : oldSaveAside);
+    }
+    // The next start finishes the upgrade.
+    const Outcome next = RunDriver({step}, run.path());
+    EXPECT_EQ(next.exitCode, 0) << where << ", started again: " << next.err;
+    EXPECT_EQ(ReadBytes(run.at("Pur200.tes")), shipped) << where << ", started again";
+    EXPECT_FALSE(fs::exists(run.at("Pur200.sav"))) << where << ", started again";
+    EXPECT_EQ(ReadBytes(run.at("Pur200.sav.old")), save) << where << ": set aside, not lost";
+    EXPECT_FALSE(HasTemporaryFile(run.path())) << where << ", started again";
+  }
+  EXPECT_GT(oldWithSave, 0);
+  EXPECT_GT(newSaveAside, 0);
+  std::cout << "[figure] upgrade killed at each of " << calls.size()
+            << " system calls: old questions with their saved game " << oldWithSave
+            << ", old questions with the saved game set aside " << oldSaveAside
+            << ", new questions with the saved game set aside " << newSaveAside
+            << ", new questions with the old saved game 0" << std::endl;
 }
 
 }  // namespace

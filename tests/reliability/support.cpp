@@ -13,11 +13,48 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <regex>
+#include <sstream>
 #include <stdexcept>
 
 namespace snm::reliability {
 
 namespace fs = std::filesystem;
+
+std::vector<Call> StepCalls(const std::string& log) {
+  static const std::regex line(R"(^\d+\s+([a-z0-9_]+)\()");
+  std::map<std::string, int> seen;
+  std::vector<Call> calls;
+  bool inStep = false;
+  std::istringstream in(log);
+  std::string text;
+  while (std::getline(in, text)) {
+    std::smatch m;
+    if (!std::regex_search(text, m, line)) continue;
+    const int nth = ++seen[m[1]];
+    if (text.find("\"snm-step-begins\"") != std::string::npos) {
+      inStep = true;
+    } else if (text.find("\"snm-step-ends\"") != std::string::npos) {
+      inStep = false;
+    } else if (inStep) {
+      calls.push_back({m[1], nth, text});
+    }
+  }
+  return calls;
+}
+
+std::vector<std::string> Traced(const std::string& log, const std::vector<std::string>& options,
+                                const std::string& step) {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string sanitizer = std::string("ASAN_OPTIONS=") +
+                                (asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0";
+  std::vector<std::string> argv{StracePath(), "-f", "-qq", "-o", log, "-E", sanitizer};
+  argv.insert(argv.end(), options.begin(), options.end());
+  argv.push_back(DriverPath());
+  argv.push_back(step);
+  return argv;
+}
 
 std::string DriverPath() { return SNM_FILE_DRIVER; }
 std::string StracePath() { return SNM_STRACE; }

@@ -85,4 +85,22 @@ std::string QuestionFileOfSize(size_t size);
 
 constexpr int NobodyId = 65534;
 
+// One system call of a step traced by strace: its name, which call of that
+// name it is since the program started, as strace counts them for
+// injection, and its line in the trace.
+struct Call {
+  std::string name;
+  int nth;
+  std::string line;
+};
+
+// The calls between the driver's two marks around its step.
+std::vector<Call> StepCalls(const std::string& log);
+
+// strace with the driver and its step, tracing into log, with the options
+// given (an injection). A sanitizer's leak check cannot run under a tracer,
+// so it is switched off for the traced driver alone.
+std::vector<std::string> Traced(const std::string& log, const std::vector<std::string>& options,
+                                const std::string& step);
+
 }  // namespace snm::reliability

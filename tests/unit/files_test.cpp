@@ -90,9 +90,9 @@ TEST(ConsoleFiles, AWholeFileIsReadAndAFileIsRenamed) {
   MemoryDisplay display;
   WriteFileBytes("Pur200.SAV", std::string("a\0b", 3));
   std::vector<unsigned char> bytes{1, 2};
-  EXPECT_TRUE(ReadWholeFile(ResolveName("pur200.sav"), bytes));
+  EXPECT_EQ(ReadFileUpTo(ResolveName("pur200.sav"), 3, bytes, Links::Followed).outcome, ReadOutcome::Read);
   EXPECT_EQ(bytes, (std::vector<unsigned char>{'a', 0, 'b'}));
-  EXPECT_FALSE(ReadWholeFile("missing.tes", bytes));
+  EXPECT_EQ(ReadFileUpTo("missing.tes", 3, bytes, Links::Followed).outcome, ReadOutcome::NoFile);
   EXPECT_TRUE(bytes.empty());
 
   RenameFile("pur200.sav", "Pur200.sav.old");

@@ -163,14 +163,14 @@ TEST(QuestionUpdateFiles, ASavedGameGoesToTheFirstFreeNameAndTheStorageHearsOfBo
   WriteFileBytes("pur200.SAV", SavedBytes);
   WriteFileBytes("Pur200.sav.old", "set aside before");
   WriteFileBytes("Pur200.sav.old2", "and again");
-  ASSERT_TRUE(setSavedGameAside(TestCatalogue[Row200]));
+  ASSERT_EQ(setSavedGameAside(TestCatalogue[Row200]), SetAside::Done);
   EXPECT_EQ(ReadFileBytes("Pur200.sav.old3"), SavedBytes);
   EXPECT_EQ(ReadFileBytes("Pur200.sav.old"), "set aside before");
   EXPECT_EQ(ReadFileBytes("Pur200.sav.old2"), "and again");
   EXPECT_FALSE(FindFile("Pur200.sav").found);
   EXPECT_EQ(display.fileChanges, (std::vector<std::string>{"deleted pur200.SAV", "wrote Pur200.sav.old3"}));
-  EXPECT_FALSE(setSavedGameAside(TestCatalogue[Row200])) << "none left";
-  EXPECT_FALSE(setSavedGameAside(TestCatalogue[Row100M])) << "a 100-question test has none";
+  EXPECT_EQ(setSavedGameAside(TestCatalogue[Row200]), SetAside::NoSavedGame) << "none left";
+  EXPECT_EQ(setSavedGameAside(TestCatalogue[Row100M]), SetAside::NoSavedGame) << "a 100-question test has none";
 }
 
 // The browser's folder: the shipped files are there at every start, the

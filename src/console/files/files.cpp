@@ -7,9 +7,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 
 #include "cp437.h"
@@ -194,26 +196,98 @@ void DeleteFile(const std::string& name) {
   if (::unlink(ResolveName(n).c_str()) == 0) TellStorage(n, FileChange::Deleted);
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes) {
-  bytes.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0 && errno == ENOENT) return false;
-  if (fd < 0) RunErrorFromErrno(errno, "read", path);
-  unsigned char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) break;  // a FIFO with no writer's data
-    if (n < 0) {
-      const int e = errno;
-      ::close(fd);
-      RunErrorFromErrno(e, "read", path);
-    }
-    if (n == 0) break;
-    bytes.insert(bytes.end(), buffer, buffer + n);
+FolderListing ListFolder() {
+  FolderListing listing;
+  DIR* dir = ::opendir(".");
+  if (!dir) return listing;
+  while (dirent* entry = ::readdir(dir)) {
+    std::string upper = entry->d_name;
+    for (char& c : upper) c = static_cast<char>(UpperCase(static_cast<unsigned char>(c)));
+    listing.upperNames.insert(std::move(upper));
   }
+  ::closedir(dir);
+  return listing;
+}
+
+bool ListingHolds(const FolderListing& listing, const std::string& name) {
+  std::string upper = name;
+  for (char& c : upper) c = static_cast<char>(UpperCase(static_cast<unsigned char>(c)));
+  return listing.upperNames.count(upper) != 0;
+}
+
+namespace {
+
+// The one reader of ReadFileOfSize and ReadFileUpTo: the size is taken from
+// the open file before a byte is read.
+template <typename Accepts>
+FileRead ReadAcceptedFile(const std::string& path, std::vector<unsigned char>& bytes, Links links,
+                          Accepts accepts) {
+  bytes.clear();
+  FileRead result;
+  // Without blocking, so that a FIFO in its place cannot hang the open.
+  const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY |
+                    (links == Links::NotFollowed ? O_NOFOLLOW : 0);
+  const int fd = ::open(path.c_str(), flags);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return result;
+    if (errno == ELOOP && links == Links::NotFollowed) {
+      result.outcome = ReadOutcome::OtherKind;
+      return result;
+    }
+    result.outcome = ReadOutcome::Failed;
+    result.systemError = errno;
+    return result;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    result.outcome = ReadOutcome::Failed;
+    result.systemError = errno;
+  } else if (!S_ISREG(st.st_mode)) {
+    result.outcome = ReadOutcome::OtherKind;
+  } else {
+    result.size = static_cast<unsigned long long>(st.st_size);
+    result.outcome = accepts(result.size) ? ReadOutcome::Read : ReadOutcome::OtherSize;
+  }
+  if (result.outcome != ReadOutcome::Read) {
+    ::close(fd);
+    return result;
+  }
+  bytes.resize(static_cast<size_t>(result.size));
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const size_t piece = std::min(ReadPieceBytes, bytes.size() - done);
+    const ssize_t n = ReadFully(fd, bytes.data() + done, piece);
+    if (n < 0) {
+      result.outcome = ReadOutcome::Failed;
+      result.systemError = errno;
+      break;
+    }
+    done += static_cast<size_t>(n);
+    if (static_cast<size_t>(n) < piece) break;  // shorter than it was
+  }
+  // A file that shrank or grew while it was read is not the file whose
+  // size was accepted.
+  unsigned char more;
+  if (result.outcome == ReadOutcome::Read && (done != bytes.size() || ReadFully(fd, &more, 1) != 0))
+    result.outcome = ReadOutcome::OtherSize;
   ::close(fd);
-  return true;
+  if (result.outcome != ReadOutcome::Read) bytes.clear();
+  return result;
+}
+
+}  // namespace
+
+FileRead ReadFileOfSize(const std::string& path, const std::vector<unsigned long long>& sizes,
+                        std::vector<unsigned char>& bytes, Links links) {
+  return ReadAcceptedFile(path, bytes, links, [&](unsigned long long size) {
+    return std::find(sizes.begin(), sizes.end(), size) != sizes.end();
+  });
+}
+
+FileRead ReadFileUpTo(const std::string& path, unsigned long long maxBytes,
+                      std::vector<unsigned char>& bytes, Links links) {
+  return ReadAcceptedFile(path, bytes, links,
+                          [&](unsigned long long size) { return size <= maxBytes; });
 }
 
 void RenameFile(const std::string& from, const std::string& to) {
@@ -221,6 +295,24 @@ void RenameFile(const std::string& from, const std::string& to) {
   if (::rename(onDisk.c_str(), to.c_str()) != 0) RunErrorFromErrno(errno, "rename", onDisk);
   TellStorage(onDisk, FileChange::Deleted);
   TellStorage(to, FileChange::Written);
+}
+
+Renamed RenameToFreeName(const std::string& from, const std::string& to) {
+  const std::string onDisk = ResolveName(from);
+  struct stat st;
+  if (::lstat(to.c_str(), &st) == 0) return Renamed::NameTaken;
+  int rc = -1;
+#ifdef RENAME_NOREPLACE
+  rc = ::renameat2(AT_FDCWD, onDisk.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+  if (rc != 0 && errno == EEXIST) return Renamed::NameTaken;
+  // A file system that cannot promise it renames as others do, the name
+  // having been looked at just before.
+  if (rc != 0 && errno != EINVAL && errno != ENOSYS) return Renamed::Failed;
+#endif
+  if (rc != 0 && ::rename(onDisk.c_str(), to.c_str()) != 0) return Renamed::Failed;
+  TellStorage(onDisk, FileChange::Deleted);
+  TellStorage(to, FileChange::Written);
+  return Renamed::Done;
 }
 
 // --- Text files -------------------------------------------------------------
@@ -561,23 +653,43 @@ void RefreshFolder() {
   if (g_storage) g_storage->refreshFolder();
 }
 
-bool ReplaceFile(const std::string& name, const void* data, size_t size, Leftovers leftovers) {
-  std::string target = ResolveName(name);
+namespace {
+
+// A failed step of a replacement: noted, with the temporary file's name
+// forgotten by the signal handler.
+bool ReplacementFailed(PreparedReplacement& r, int systemError, bool notOrdinary = false) {
+  r.systemError = systemError;
+  r.notOrdinary = notOrdinary;
+  return false;
+}
+
+}  // namespace
+
+PreparedReplacement::~PreparedReplacement() { AbandonReplacement(*this); }
+
+bool PrepareReplacement(PreparedReplacement& r, const std::string& name, const void* data,
+                        size_t size, Leftovers leftovers) {
+  AbandonReplacement(r);
+  r.name = name;
+  r.systemError = 0;
+  r.notOrdinary = false;
+  r.target = ResolveName(name);
+  const std::string& target = r.target;
   mode_t mode = 0644;
   struct stat st;
   if (::stat(target.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) RunErrorFromErrno(EISDIR, "write", name);
+    if (S_ISDIR(st.st_mode)) return ReplacementFailed(r, EISDIR);
     // A FIFO, a device or a socket in the file's place is no file to
     // replace: refused as a directory is, and left as it is.
-    if (!S_ISREG(st.st_mode)) NotAnOrdinaryFile("write", name);
+    if (!S_ISREG(st.st_mode)) return ReplacementFailed(r, 0, true);
     mode = st.st_mode & 07777;
     // A rename would replace even a read-only file: refuse as an ordinary
     // write would.
     int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
-    if (probe < 0) RunErrorFromErrno(errno, "write", name);
+    if (probe < 0) return ReplacementFailed(r, errno);
     ::close(probe);
   } else if (errno != ENOENT) {
-    RunErrorFromErrno(errno, "write", name);
+    return ReplacementFailed(r, errno);
   }
 
   if (leftovers == Leftovers::RemovedFirst) RemoveLeftoverTempFiles(target);
@@ -586,7 +698,7 @@ bool ReplaceFile(const std::string& name, const void* data, size_t size, Leftove
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     temp = TempNameOf(target, attempt);
-    if (temp.size() >= TempPathRoom) RunErrorFromErrno(ENAMETOOLONG, "write", name);
+    if (temp.size() >= TempPathRoom) return ReplacementFailed(r, ENAMETOOLONG);
     // Noted before it exists, so that no moment is left in which a signal
     // could end the program with the file made but unknown to the handler.
     NoteFileBeingWritten(temp);
@@ -609,14 +721,15 @@ bool ReplaceFile(const std::string& name, const void* data, size_t size, Leftove
     }
     const int e = errno;
     ForgetFileBeingWritten();
-    if (e != EEXIST) RunErrorFromErrno(e, "write", name);
+    if (e != EEXIST) return ReplacementFailed(r, e);
     // An ordinary file there has been made since the leftovers were
     // removed: the next number is tried. Anything else was put there, and is
     // refused as it is in the lock file's place.
     struct stat there;
-    if (::lstat(temp.c_str(), &there) == 0 && !S_ISREG(there.st_mode)) NotAnOrdinaryFile("write", name);
+    if (::lstat(temp.c_str(), &there) == 0 && !S_ISREG(there.st_mode))
+      return ReplacementFailed(r, 0, true);
   }
-  if (fd < 0) RunErrorFromErrno(EEXIST, "write", name);
+  if (fd < 0) return ReplacementFailed(r, EEXIST);
   ::fchmod(fd, mode);
 
   // The lock lives on the open file, which a second descriptor keeps open
@@ -626,13 +739,35 @@ bool ReplaceFile(const std::string& name, const void* data, size_t size, Leftove
   int e = WriteFully(fd, data, size);
   if (e == 0 && ::fsync(fd) != 0) e = errno;
   if (::close(fd) != 0 && e == 0) e = errno;
-  if (e == 0 && ::rename(temp.c_str(), target.c_str()) != 0) e = errno;
-  if (e != 0) ::unlink(temp.c_str());
-  if (lockFd >= 0) ::close(lockFd);
+  if (e == 0 && lockFd < 0) e = EMFILE;  // the only refusal of a duplicate
   if (e != 0) {
+    ::unlink(temp.c_str());
+    if (lockFd >= 0) ::close(lockFd);
     ForgetFileBeingWritten();
-    WriteFailed(e, name);
+    return ReplacementFailed(r, e);
   }
+  r.temp = temp;
+  r.lockFd = lockFd;
+  return true;
+}
+
+void AbandonReplacement(PreparedReplacement& r) {
+  if (r.lockFd < 0) return;
+  ::unlink(r.temp.c_str());
+  ::close(r.lockFd);
+  r.lockFd = -1;
+  ForgetFileBeingWritten();
+}
+
+bool CompleteReplacement(PreparedReplacement& r) {
+  if (r.lockFd < 0) return ReplacementFailed(r, ENOENT);
+  if (::rename(r.temp.c_str(), r.target.c_str()) != 0) {
+    const int e = errno;
+    AbandonReplacement(r);
+    return ReplacementFailed(r, e);
+  }
+  ::close(r.lockFd);
+  r.lockFd = -1;
   ForgetFileBeingWritten();
   // Make the rename itself durable.
   int dirFd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -640,49 +775,87 @@ bool ReplaceFile(const std::string& name, const void* data, size_t size, Leftove
     ::fsync(dirFd);
     ::close(dirFd);
   }
-  return TellStorage(name, FileChange::Written);
+  r.systemError = 0;
+  r.kept = TellStorage(r.name, FileChange::Written);
+  return true;
+}
+
+bool ReplaceFile(const std::string& name, const void* data, size_t size, Leftovers leftovers) {
+  PreparedReplacement r;
+  if (!PrepareReplacement(r, name, data, size, leftovers) || !CompleteReplacement(r)) {
+    if (r.notOrdinary) NotAnOrdinaryFile("write", name);
+    WriteFailed(r.systemError, name);
+  }
+  return r.kept;
 }
 
 // --- Locks ---------------------------------------------------------------------
 
 FileLock::~FileLock() { UnlockFile(*this); }
 
+namespace {
+
+// Whether the open lock file is the file of that name, still linked.
+bool LockFileIsStill(const std::string& name, int fd) {
+  struct stat byName, byFd;
+  return ::fstat(fd, &byFd) == 0 && byFd.st_nlink > 0 && ::lstat(name.c_str(), &byName) == 0 &&
+         byName.st_dev == byFd.st_dev && byName.st_ino == byFd.st_ino;
+}
+
+// How often a lock had on a lock file that meanwhile lost its name is tried
+// again on the file now under the name, before the try counts as a lock
+// held by another game (the caller's wait then tries again).
+constexpr int LockFileTries = 3;
+
+}  // namespace
+
 bool TryLockFile(FileLock& lock, const std::string& name) {
   if (lock.fd >= 0) return true;
   lock.name = name;
-  // Opened for reading only: the lock needs no more, so a lock file made by
-  // another user serves everyone who can read it. Without blocking, so that
-  // a FIFO in its place cannot hang the open.
-  // Never through a link, which could make a file outside the folder.
-  int fd = ::open(ResolveName(name).c_str(),
-                  O_RDONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK, 0644);
-  if (fd < 0) {
-    if (errno == ELOOP) NotAnOrdinaryFile("lock", name);
-    RunErrorFromErrno(errno, "lock", name);
-  }
-  // A FIFO or a device opens (without blocking), but is no lock file.
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    const int e = errno;
-    ::close(fd);
-    RunErrorFromErrno(e, "lock", name);
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    NotAnOrdinaryFile("lock", name);
-  }
-  for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+  for (int attempt = 0;; ++attempt) {
+    // Opened for reading only: the lock needs no more, so a lock file made
+    // by another user serves everyone who can read it. Without blocking, so
+    // that a FIFO in its place cannot hang the open.
+    // Never through a link, which could make a file outside the folder.
+    const std::string onDisk = ResolveName(name);
+    int fd = ::open(onDisk.c_str(),
+                    O_RDONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK, 0644);
+    if (fd < 0) {
+      if (errno == ELOOP) NotAnOrdinaryFile("lock", name);
+      RunErrorFromErrno(errno, "lock", name);
+    }
+    // A FIFO or a device opens (without blocking), but is no lock file.
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+      const int e = errno;
+      ::close(fd);
+      RunErrorFromErrno(e, "lock", name);
+    }
+    if (!S_ISREG(st.st_mode)) {
+      ::close(fd);
+      NotAnOrdinaryFile("lock", name);
+    }
+    int rc;
+    do {
+      rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+      const int e = errno;
+      ::close(fd);
+      if (e == EWOULDBLOCK) return false;
+      if (e == ENOLCK || e == EOPNOTSUPP || e == ENOSYS)
+        RunError(ErrLockRefused, "cannot lock " + name + ": " + ReasonOf(e));
+      RunErrorFromErrno(e, "lock", name);
+    }
+    // The file locked may have been removed or replaced between the open
+    // and the lock: a lock on it keeps no other game out.
+    if (LockFileIsStill(onDisk, fd)) {
       lock.fd = fd;
+      lock.onDisk = onDisk;
       break;
     }
-    const int e = errno;
-    if (e == EINTR) continue;
     ::close(fd);
-    if (e == EWOULDBLOCK) return false;
-    if (e == ENOLCK || e == EOPNOTSUPP || e == ENOSYS)
-      RunError(ErrLockRefused, "cannot lock " + name + ": " + ReasonOf(e));
-    RunErrorFromErrno(e, "lock", name);
+    if (attempt + 1 == LockFileTries) return false;
   }
   if (g_storage) {
     if (!g_storage->tryLockStorage(name)) {
@@ -693,6 +866,10 @@ bool TryLockFile(FileLock& lock, const std::string& name) {
     g_storage->refreshFolder();
   }
   return true;
+}
+
+bool LockStillHolds(const FileLock& lock) {
+  return lock.fd >= 0 && LockFileIsStill(lock.onDisk, lock.fd);
 }
 
 void UnlockFile(FileLock& lock) {

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,16 +62,56 @@ std::string ResolveName(const std::string& name);
 // Asks the system to remove the file; the outcome is not reported.
 void DeleteFile(const std::string& name);
 
-// The whole content of a file, named in the current directory (as the
-// system spells it, ResolveName) or by a path. False when there is no such
-// file; any other failure stops the program. A FIFO in its place is not
-// waited for: it reads as empty.
-bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes);
+// The names of the current directory's entries of every kind (files,
+// folders, links that lead nowhere, FIFOs), read in one search of the
+// folder, for a step that looks many names up: each look-up then costs no
+// search. A folder that cannot be read lists nothing.
+struct FolderListing {
+  std::set<std::string> upperNames;  // upper-cased (UpperCase), for any letter case
+};
+FolderListing ListFolder();
+// Whether the listing holds an entry of that name, in any letter case.
+bool ListingHolds(const FolderListing& listing, const std::string& name);
+
+// A file read whole, but only when it can matter: an ordinary file (the open
+// file looked at, so a device, a FIFO or a folder in its place is never read)
+// whose size, looked at first, is one the caller accepts. Nothing of any
+// other file is read and no memory is taken for it; an accepted one is read
+// in pieces of ReadPieceBytes, never past the size it had. A failure is the
+// caller's to judge: these reads never stop the program.
+constexpr size_t ReadPieceBytes = 65536;
+enum class ReadOutcome {
+  Read,       // bytes holds the file
+  NoFile,     // nothing under the name
+  OtherKind,  // no ordinary file (with Links::NotFollowed, a link too)
+  OtherSize,  // an ordinary file of a size not accepted (or changed while read)
+  Failed,     // the system refused (systemError says why)
+};
+struct FileRead {
+  ReadOutcome outcome = ReadOutcome::NoFile;
+  unsigned long long size = 0;  // the file's size, when it is an ordinary file
+  int systemError = 0;
+};
+enum class Links { Followed, NotFollowed };
+// Named in the current directory (as the system spells it, ResolveName) or
+// by a path. Accepted: one of sizes.
+FileRead ReadFileOfSize(const std::string& path, const std::vector<unsigned long long>& sizes,
+                        std::vector<unsigned char>& bytes, Links links);
+// Accepted: any size up to maxBytes.
+FileRead ReadFileUpTo(const std::string& path, unsigned long long maxBytes,
+                      std::vector<unsigned char>& bytes, Links links);
 
 // Renames a file of the current directory to a name that no file has; a
 // failure stops the program. The storage hears of the old name deleted and
 // the new one written.
 void RenameFile(const std::string& from, const std::string& to);
+
+// Renames a file of the current directory to a name that no entry of any
+// kind has, never over one: where the system can tell, an entry made under
+// that name since the caller looked is not replaced. The storage hears of
+// the change as with RenameFile. Never stops the program.
+enum class Renamed { Done, NameTaken, Failed };
+Renamed RenameToFreeName(const std::string& from, const std::string& to);
 
 // The path of the current directory, for messages that tell the player where
 // the program looks for its files; "." when the system cannot tell.
@@ -169,6 +210,37 @@ enum class Leftovers { RemovedFirst, RemovedBefore };
 bool ReplaceFile(const std::string& name, const void* data, size_t size,
                  Leftovers leftovers = Leftovers::RemovedFirst);
 
+// ReplaceFile in two steps, for a caller that has something to do once the
+// replacement is known to be possible and before it is made: the new content
+// complete and synced in its locked temporary file, then the rename. Neither
+// step stops the program. A replacement prepared and never completed (the
+// object ending, a stop passing through) removes its temporary file.
+struct PreparedReplacement {
+  std::string name;    // as the caller named it
+  std::string target;  // as it is spelt on disk
+  std::string temp;
+  int lockFd = -1;     // open, and the temporary file locked, while prepared
+  int systemError = 0;        // why the last step failed
+  bool notOrdinary = false;   // it failed on something that is no ordinary file
+  bool kept = false;          // completed, and the storage keeps it (ReplaceFile)
+  PreparedReplacement() = default;
+  PreparedReplacement(const PreparedReplacement&) = delete;
+  PreparedReplacement& operator=(const PreparedReplacement&) = delete;
+  ~PreparedReplacement();
+};
+// Everything ReplaceFile does before the rename: false, with nothing left
+// behind, when the file cannot be replaced now (an existing file that cannot
+// be opened for writing, anything but an ordinary file in its place, a folder
+// that takes no new file, a full disk).
+bool PrepareReplacement(PreparedReplacement& replacement, const std::string& name,
+                        const void* data, size_t size,
+                        Leftovers leftovers = Leftovers::RemovedFirst);
+// The rename over the name: false (the temporary file removed, the old file
+// as it was) when it fails. The storage hears of the file written (kept).
+bool CompleteReplacement(PreparedReplacement& replacement);
+// Removes a prepared temporary file; nothing happens when none is prepared.
+void AbandonReplacement(PreparedReplacement& replacement);
+
 // Removes the temporary files of the name (in any letter case) that a game
 // which died in the middle of a write left behind (killed outright, or the
 // power lost): only those whose lock nobody holds and whose writer, by its
@@ -199,6 +271,7 @@ struct FileLock {
   int fd = -1;  // open and locked while held
   bool storageLocked = false;  // the storage's lock is held too
   std::string name;
+  std::string onDisk;  // the lock file's name as it is spelt in the folder
   FileLock() = default;
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
@@ -221,5 +294,12 @@ struct FileLock {
 bool TryLockFile(FileLock& lock, const std::string& name);
 // Releases the lock; nothing happens when none is held.
 void UnlockFile(FileLock& lock);
+// Whether a lock held is still the lock of its name: the lock file is still
+// the file of that name (the same device and inode) and still linked. A lock
+// file removed or replaced while its lock is held locks nobody out: another
+// game opens the name anew and locks what it finds there. TryLockFile looks
+// at once, and takes only a lock that still holds; a holder looks again
+// before each write it makes under the lock.
+bool LockStillHolds(const FileLock& lock);
 
 }  // namespace snm

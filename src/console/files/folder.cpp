@@ -152,8 +152,13 @@ void EnterGameFolder() {
     // Any entry under the name, in any letter case, is the player's: a file,
     // but also a link that leads nowhere or a folder. It is left as it is.
     if (NameInUse(name)) continue;
+    // A file larger than any question file is none of this program's: its
+    // size is looked at before anything is read, and it is not copied.
+    const std::string path = installed + "/" + name;
     std::vector<unsigned char> data;
-    if (!ReadWholeFile(installed + "/" + name, data)) continue;  // gone since the listing
+    const FileRead read = ReadFileUpTo(path, InstalledQuestionFileMaxBytes, data, Links::Followed);
+    if (read.outcome == ReadOutcome::Failed) RunErrorFromErrno(read.systemError, "read", path);
+    if (read.outcome != ReadOutcome::Read) continue;  // gone since the listing, or too large
     ReplaceFile(name, data.data(), data.size());
   }
 }

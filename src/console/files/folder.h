@@ -17,6 +17,10 @@ namespace snm {
 // The name of the player's own folder inside the data home.
 inline constexpr const char* UserFolderName = "sinometer";
 
+// The largest installed question file that is copied into the player's
+// folder; the largest shipped one has 112428 bytes.
+inline constexpr unsigned long long InstalledQuestionFileMaxBytes = 1 << 20;
+
 // True when the folder holds an ordinary file whose name, in any letter
 // case, is "Pur", anything, ".tes". A folder that cannot be read holds none.
 bool HoldsQuestionFile(const std::string& folder);
@@ -44,7 +48,8 @@ GameFolder ChooseGameFolder();
 
 // Applies the rule: when the current folder does not hold a question file,
 // creates the player's folder (and its missing parents), copies in each
-// installed question file it lacks (matched in any letter case; whatever is
+// installed question file it lacks, of up to InstalledQuestionFileMaxBytes
+// (matched in any letter case; whatever is
 // there under the name, a file changed or not, a link that leads nowhere, a
 // folder, is kept) and makes it the current directory.
 // Any failure stops the program with the run-time error of the step.
