@@ -278,6 +278,78 @@ TEST(GameFolder, ADanglingLinkOrAnyEntryUnderAQuestionFilesNameIsLeftAlone) {
       << "what is missing is still copied";
 }
 
+// Files far larger than any question file, or with no end, cost the game no
+// memory: their size is looked at before anything is read. The game runs
+// with its address space limited to far less than the files hold, and plays:
+// a player's copy of another size shows as "File Was Modified", an
+// earlier copy stays when the installed file is not this program's, and an
+// installed file too large is not copied in.
+TEST(GameFolder, HugeOrEndlessQuestionFilesAreNotReadAndTheGamePlays) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit leaves";
+#endif
+  constexpr unsigned long long HugeSize = 3ull << 30;  // 3 GB, nearly all holes
+  constexpr unsigned long long AddressSpace = 512ull << 20;
+  enum class Installed { Own, Huge, EndlessLink };
+  struct Case {
+    const char* what;
+    Installed installed;
+    const char* copy;    // the player's Pur200.tes: "earlier", "huge" or "" for none
+    const char* status;  // the menu's row of the 200-question test
+  };
+  const Case cases[] = {
+      {"the player's copy of 3 GB", Installed::Own, "huge", "   File Was Modified"},
+      {"an earlier copy, the installed file of 3 GB", Installed::Huge, "earlier", "   File Was Modified"},
+      {"an earlier copy, the installed file a link to /dev/zero", Installed::EndlessLink, "earlier",
+       "   File Was Modified"},
+      {"no copy, the installed file of 3 GB", Installed::Huge, "", "    Not On Disk"},
+  };
+  const fs::path earlier = fs::path(SNM_QUESTIONS_DIR) / ".." / "tests" / "data" / "earlier";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const StagedInstall install;
+    const fs::path installed = install.questions() / "Pur200.tes";
+    if (c.installed != Installed::Own) fs::remove(installed);
+    if (c.installed == Installed::Huge) {
+      std::ofstream(installed, std::ios::binary).close();
+      fs::resize_file(installed, HugeSize);
+    }
+    if (c.installed == Installed::EndlessLink) fs::create_symlink("/dev/zero", installed);
+    TempDir empty, data;
+    const fs::path folder = fs::path(data.path()) / "sinometer";
+    fs::create_directories(folder);
+    const std::string copy = c.copy;
+    if (copy == "earlier") fs::copy_file(earlier / "Pur200.tes", folder / "Pur200.tes");
+    if (copy == "huge") {
+      std::ofstream(folder / "Pur200.tes", std::ios::binary).close();
+      fs::resize_file(folder / "Pur200.tes", HugeSize);
+    }
+    const std::string before = copy == "earlier" ? ReadAll(folder / "Pur200.tes") : "";
+
+    SessionOptions o = install.startIn(empty.path());
+    o.env["XDG_DATA_HOME"] = data.path();
+    o.addressSpaceLimit = AddressSpace;
+    Session s(o);
+    if (!s.waitForText(2, "WELCOME TO THE")) {
+      ADD_FAILURE() << "no title: " << s.screenText();
+      continue;
+    }
+    s.send(keys::Enter);
+    if (!s.waitForText(2, "Please select test to run:")) {
+      ADD_FAILURE() << "no menu: " << s.screenText();
+      continue;
+    }
+    EXPECT_EQ(s.rowText(7).substr(38, std::string(c.status).size()), c.status) << s.screenText();
+    EXPECT_EQ(s.rowText(6).substr(38, 10), "       Yes") << "the other tests play";
+    if (copy == "earlier") {
+      EXPECT_EQ(ReadAll(folder / "Pur200.tes"), before);
+    }
+    if (copy.empty()) {
+      EXPECT_FALSE(fs::exists(folder / "Pur200.tes")) << "too large to be copied in";
+    }
+  }
+}
+
 // The program with pipes for its input and output: no terminal at all.
 struct Plain {
   int status = -1;

@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -159,6 +160,10 @@ Session::Session(const SessionOptions& options)
     if (!options.stdinIsTerminal) {
       int devnull = open("/dev/null", O_RDONLY);
       dup2(devnull, 0);
+    }
+    if (options.addressSpaceLimit > 0) {
+      const rlimit limit{options.addressSpaceLimit, options.addressSpaceLimit};
+      setrlimit(RLIMIT_AS, &limit);
     }
     std::vector<char*> argv;
     for (const auto& w : options.wrapper) argv.push_back(const_cast<char*>(w.c_str()));

@@ -92,6 +92,9 @@ struct SessionOptions {
   // when the program has ended (what a shell would read next) can be read
   // with leftoverInput().
   bool keepTerminalOpen = false;
+  // The program's address space limited to this many bytes (RLIMIT_AS); 0
+  // leaves it as the tests' own.
+  unsigned long long addressSpaceLimit = 0;
 };
 
 // A session of the program in that folder, with these arguments (by default

@@ -140,5 +140,49 @@ TEST_F(ReliabilityAccess, NothingIsWrittenOnAReadOnlyMount) {
   });
 }
 
+// An upgrade of an untouched earlier question file that cannot be made is
+// left out, and the game plays the copy as it is: its size is not the
+// shipped one, so the menu shows "File Was Modified", and its saved game
+// stays where it was.
+TEST_F(ReliabilityAccess, AnUpgradeThatCannotBeMadeIsLeftOutAndTheGamePlays) {
+  // The installed folders: this program's files, one whose Pur200.tes
+  // nobody may read, one with a folder in its place.
+  Folder unreadable, folderInPlace;
+  for (Folder* shipped : {&unreadable, &folderInPlace}) fs::permissions(shipped->path(), fs::perms(0755));
+  const std::string ownFile = ReadBytes(std::string(SNM_QUESTIONS_DIR) + "/Pur200.tes");
+  WriteBytes(unreadable.at("Pur200.tes"), ownFile);
+  fs::permissions(unreadable.at("Pur200.tes"), fs::perms(0));
+  fs::create_directory(folderInPlace.at("Pur200.tes"));
+  const std::string update = "update:";
+  const std::vector<AccessCase> cases = {
+      {"a read-only copy", {update + SNM_QUESTIONS_DIR, "menu:3:N"}, "", 0},
+      {"a read-only folder, no lock file", {update + SNM_QUESTIONS_DIR, "menu:3:N"}, "purity.hof.lock", 0},
+      {"an installed file nobody may read", {update + unreadable.path(), "menu:3:N"}, "", 0},
+      {"a folder in place of the installed file", {update + folderInPlace.path(), "menu:3:N"}, "", 0},
+  };
+  const std::string earlier = ReadBytes(std::string(SNM_SOURCE_DIR) + "/tests/data/earlier/Pur200.tes");
+  RunCases("upgrade", cases, [&](Folder& folder, const AccessCase& c) {
+    const Outcome made = RunDriver({"title", "save:1"}, folder.path());
+    EXPECT_EQ(made.exitCode, 0) << made.err;
+    WriteBytes(folder.at("Pur200.tes"), earlier);
+    for (const std::string& name : NamesIn(folder.path())) fs::permissions(folder.at(name), fs::perms(0666));
+    if (*c.removed) fs::remove(folder.at(c.removed));
+    const std::string what = c.what;
+    if (what == "a read-only copy") fs::permissions(folder.at("Pur200.tes"), fs::perms(0444));
+    fs::permissions(folder.path(), fs::perms(what.find("read-only folder") != std::string::npos ? 0555 : 0777));
+    return true;
+  });
+  // What the game then shows of the test, in the first of the cases.
+  Folder folder;
+  ASSERT_EQ(RunDriver({"save:1"}, folder.path()).exitCode, 0);
+  WriteBytes(folder.at("Pur200.tes"), earlier);
+  fs::permissions(folder.path(), fs::perms(0777));
+  for (const std::string& name : NamesIn(folder.path())) fs::permissions(folder.at(name), fs::perms(0666));
+  fs::permissions(folder.at("Pur200.tes"), fs::perms(0444));
+  const Outcome o = RunDriverAsNobody(driver_, {update + SNM_QUESTIONS_DIR, "menu:3:N"}, folder.path());
+  EXPECT_EQ(o.exitCode, 0) << o.describe() << " " << o.err;
+  EXPECT_EQ(o.out, "update: nothing set aside\nmenu: test 3 not offered:   File Was Modified    \n");
+}
+
 }  // namespace
 }  // namespace snm::reliability

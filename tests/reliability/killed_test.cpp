@@ -159,7 +159,7 @@ TEST(ReliabilityKilled, AnUpgradeKilledAtAnySystemCallNeverLeavesTheOldSaveWithN
   const std::vector<Call> calls = StepCalls(ReadBytes(log));
   ASSERT_GT(calls.size(), 5u);
 
-  int oldWithSave = 0, oldSaveAside = 0, newSaveAside = 0;
+  int oldWithSave = 0, oldSaveAside = 0, newSaveAside = 0, newWithOldSave = 0;
   for (const Call& call : calls) {
     const std::string where = "killed at " + call.name + " #" + std::to_string(call.nth);
     Folder run;
@@ -174,7 +174,7 @@ TEST(ReliabilityKilled, AnUpgradeKilledAtAnySystemCallNeverLeavesTheOldSaveWithN
     const std::string questions = ReadBytes(run.at("Pur200.tes"));
     const bool saveInPlace = fs::exists(run.at("Pur200.sav"));
     if (questions == shipped) {
-      ++newSaveAside;
+      ++(saveInPlace ? newWithOldSave : newSaveAside);
       EXPECT_FALSE(saveInPlace) << where << ": the old saved game stands beside the new questions";
     } else {
       EXPECT_EQ(questions, earlier) << where << ": the question file is neither the old nor the new one";
@@ -194,7 +194,7 @@ TEST(ReliabilityKilled, AnUpgradeKilledAtAnySystemCallNeverLeavesTheOldSaveWithN
             << " system calls: old questions with their saved game " << oldWithSave
             << ", old questions with the saved game set aside " << oldSaveAside
             << ", new questions with the saved game set aside " << newSaveAside
-            << ", new questions with the old saved game 0" << std::endl;
+            << ", new questions with the old saved game " << newWithOldSave << std::endl;
 }
 
 }  // namespace

@@ -102,6 +102,40 @@ TEST(ConsoleLock, ALockIsTakenHeldAndReleased) {
   EXPECT_EQ(FolderNames(), std::vector<std::string>{"game.lock"}) << "the lock file stays";
 }
 
+// A lock whose file is removed or replaced while it is held no longer keeps
+// anyone out: the holder sees it before it writes, and the next try locks
+// the file now under the name.
+TEST(ConsoleLock, ALockWhoseFileWentOrWasReplacedNoLongerHolds) {
+  struct Case {
+    const char* what;
+    bool removed, replaced;
+  };
+  const Case cases[] = {{"left as it is", false, false},
+                        {"removed", true, false},
+                        {"replaced by another ordinary file", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedTempDir dir;
+    FileLock lock;
+    ASSERT_TRUE(TryLockFile(lock, "purity.hof.lock"));
+    if (c.removed) std::filesystem::remove("purity.hof.lock");
+    if (c.replaced) {
+      WriteFileBytes("new.lock", "");
+      std::filesystem::rename("new.lock", "purity.hof.lock");
+    }
+    const bool intact = !c.removed && !c.replaced;
+    EXPECT_EQ(LockStillHolds(lock), intact);
+    // Another game opens the name and locks what it finds there.
+    FileLock other;
+    EXPECT_EQ(TryLockFile(other, "purity.hof.lock"), !intact);
+    if (!intact) {
+      EXPECT_TRUE(LockStillHolds(other));
+    }
+    UnlockFile(lock);
+    EXPECT_FALSE(LockStillHolds(lock)) << "none is held";
+  }
+}
+
 TEST(ConsoleLock, ALockHeldElsewhereIsBusyUntilItsHolderLetsGo) {
   ScopedTempDir dir;
   WriteFileBytes("game.lock", "kept");

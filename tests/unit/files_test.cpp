@@ -104,6 +104,52 @@ TEST(ConsoleFiles, AWholeFileIsReadAndAFileIsRenamed) {
   EXPECT_EQ(stop.message, "Runtime error 2: cannot rename Pur400.sav: file not found");
 }
 
+// A file is read only when it is an ordinary file of a size the caller can
+// use: the size is looked at first, so nothing of any other file is read.
+TEST(ConsoleFiles, AFileIsReadOnlyWhenItsKindAndSizeCanMatter) {
+  struct Case {
+    const char* what;
+    const char* name;
+    Links links;
+    ReadOutcome outcome;
+    unsigned long long size;
+  };
+  const Case cases[] = {
+      {"a file of an accepted size", "four", Links::Followed, ReadOutcome::Read, 4},
+      {"a file of another size", "five", Links::Followed, ReadOutcome::OtherSize, 5},
+      {"a sparse file of 3 GB", "huge", Links::Followed, ReadOutcome::OtherSize, 3ull << 30},
+      {"a link followed", "link", Links::Followed, ReadOutcome::Read, 4},
+      {"a link not followed", "link", Links::NotFollowed, ReadOutcome::OtherKind, 0},
+      {"a link to an endless device", "zero", Links::Followed, ReadOutcome::OtherKind, 0},
+      {"a FIFO, never waited for", "fifo", Links::Followed, ReadOutcome::OtherKind, 0},
+      {"a folder", "folder", Links::Followed, ReadOutcome::OtherKind, 0},
+      {"nothing", "missing", Links::Followed, ReadOutcome::NoFile, 0},
+  };
+  ScopedTempDir dir;
+  WriteFileBytes("four", "abcd");
+  WriteFileBytes("five", "abcde");
+  WriteFileBytes("huge", "");
+  std::filesystem::resize_file("huge", 3ull << 30);
+  std::filesystem::create_symlink("four", "link");
+  std::filesystem::create_symlink("/dev/zero", "zero");
+  ASSERT_EQ(::mkfifo("fifo", 0644), 0);
+  std::filesystem::create_directory("folder");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<unsigned char> bytes{9};
+    const FileRead read = ReadFileOfSize(c.name, {3, 4}, bytes, c.links);
+    EXPECT_EQ(read.outcome, c.outcome);
+    EXPECT_EQ(read.size, c.size);
+    const std::vector<unsigned char> expected =
+        c.outcome == ReadOutcome::Read ? std::vector<unsigned char>{'a', 'b', 'c', 'd'} : std::vector<unsigned char>{};
+    EXPECT_EQ(bytes, expected);
+  }
+  std::vector<unsigned char> bytes;
+  EXPECT_EQ(ReadFileUpTo("five", 5, bytes, Links::Followed).outcome, ReadOutcome::Read);
+  EXPECT_EQ(ReadFileUpTo("five", 4, bytes, Links::Followed).outcome, ReadOutcome::OtherSize);
+  EXPECT_TRUE(bytes.empty());
+}
+
 TEST(ConsoleFiles, TextFileReadsBytesAndEndsAtCtrlZ) {
   ScopedTempDir dir;
   WriteFileBytes("a.tes", std::string("ab\x1A" "cd", 5));

@@ -5,10 +5,12 @@
 // are two that an earlier edition shipped (tests/data/earlier), the shipped
 // ones those of questions/.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -171,6 +173,144 @@ TEST(QuestionUpdateFiles, ASavedGameGoesToTheFirstFreeNameAndTheStorageHearsOfBo
   EXPECT_EQ(display.fileChanges, (std::vector<std::string>{"deleted pur200.SAV", "wrote Pur200.sav.old3"}));
   EXPECT_EQ(setSavedGameAside(TestCatalogue[Row200]), SetAside::NoSavedGame) << "none left";
   EXPECT_EQ(setSavedGameAside(TestCatalogue[Row100M]), SetAside::NoSavedGame) << "a 100-question test has none";
+}
+
+// Any entry under a set-aside name takes it, in any letter case and of any
+// kind: none is written over, followed or moved.
+TEST(QuestionUpdateFiles, ASavedGameGoesToTheFirstNameThatNoEntryHas) {
+  ScopedTempDir dir;
+  MemoryDisplay display;
+  WriteFileBytes("Pur200.sav", SavedBytes);
+  std::filesystem::create_symlink("nowhere", "Pur200.sav.old");
+  WriteFileBytes("PUR200.SAV.OLD2", "set aside before, in capitals");
+  ASSERT_EQ(::mkfifo("Pur200.sav.old3", 0644), 0);
+  std::filesystem::create_directory("a folder");
+  std::filesystem::create_directory_symlink("a folder", "Pur200.sav.old4");
+  std::filesystem::create_directory("Pur200.sav.old5");
+
+  EXPECT_EQ(setSavedGameAside(TestCatalogue[Row200]), SetAside::Done);
+  EXPECT_EQ(ReadFileBytes("Pur200.sav.old6"), SavedBytes);
+  EXPECT_EQ(std::filesystem::read_symlink("Pur200.sav.old"), "nowhere");
+  EXPECT_EQ(ReadFileBytes("PUR200.SAV.OLD2"), "set aside before, in capitals");
+  EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status("Pur200.sav.old3")));
+  EXPECT_TRUE(std::filesystem::is_symlink("Pur200.sav.old4"));
+  EXPECT_TRUE(std::filesystem::is_empty("a folder"));
+  EXPECT_TRUE(std::filesystem::is_empty("Pur200.sav.old5"));
+  EXPECT_FALSE(std::filesystem::exists("Pur200.sav"));
+}
+
+// What the upgrade leaves as it is, and what it goes on with: a link is the
+// player's, a shipped file that is not this program's own replaces nothing,
+// and a name taken where the saved game would go is passed over. No case
+// stops the game.
+TEST(QuestionUpdateFiles, TheUpgradeLeavesTheLinksAndFoldersItFindsAsTheyAre) {
+  enum class Scene { LinkToEarlierCopy, FolderAtSetAsideName, LinkAtSetAsideName, ShippedIsAFolder,
+                     ShippedOfOtherSize };
+  struct Case {
+    const char* what;
+    Scene scene;
+    bool replaced;
+    const char* setAsideTo;  // where the saved game goes; "" for nowhere
+  };
+  const Case cases[] = {
+      {"the question file a link to an earlier copy", Scene::LinkToEarlierCopy, false, ""},
+      {"a folder at Pur200.sav.old", Scene::FolderAtSetAsideName, true, "Pur200.sav.old2"},
+      {"a link that leads nowhere at Pur200.sav.old", Scene::LinkAtSetAsideName, true, "Pur200.sav.old2"},
+      {"the shipped file a folder", Scene::ShippedIsAFolder, false, ""},
+      {"the shipped file of another size", Scene::ShippedOfOtherSize, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedTempDir shipped;
+    if (c.scene == Scene::ShippedIsAFolder)
+      std::filesystem::create_directory("Pur200.tes");
+    else if (c.scene == Scene::ShippedOfOtherSize)
+      WriteFileBytes("Pur200.tes", shippedFile("Pur200.tes") + "\r\n");
+    else
+      WriteFileBytes("Pur200.tes", shippedFile("Pur200.tes"));
+    ScopedTempDir dir;
+    MemoryDisplay display;
+    std::filesystem::create_directory("elsewhere");
+    if (c.scene == Scene::LinkToEarlierCopy) {
+      WriteFileBytes("elsewhere/Pur200.tes", earlierFile("Pur200.tes"));
+      std::filesystem::create_symlink("elsewhere/Pur200.tes", "Pur200.tes");
+    } else {
+      WriteFileBytes("Pur200.tes", earlierFile("Pur200.tes"));
+    }
+    WriteFileBytes("Pur200.sav", SavedBytes);
+    if (c.scene == Scene::FolderAtSetAsideName) std::filesystem::create_directory("Pur200.sav.old");
+    if (c.scene == Scene::LinkAtSetAsideName) std::filesystem::create_symlink("nowhere", "Pur200.sav.old");
+
+    const ProgramExit stop = testing::StopOf([&] {
+      EXPECT_EQ(replaceEarlierQuestionFiles(shipped.path()),
+                c.replaced ? std::vector<int>{Row200} : std::vector<int>{});
+    });
+    EXPECT_EQ(stop.code, 0) << stop.message;
+    EXPECT_EQ(ReadFileBytes("Pur200.tes"), c.replaced ? shippedFile("Pur200.tes") : earlierFile("Pur200.tes"));
+    EXPECT_EQ(std::filesystem::is_symlink("Pur200.tes"), c.scene == Scene::LinkToEarlierCopy);
+    EXPECT_EQ(ReadFileBytes("elsewhere/Pur200.tes"),
+              c.scene == Scene::LinkToEarlierCopy ? earlierFile("Pur200.tes") : "");
+    if (*c.setAsideTo) {
+      EXPECT_FALSE(std::filesystem::exists("Pur200.sav"));
+      EXPECT_EQ(ReadFileBytes(c.setAsideTo), SavedBytes);
+    } else {
+      EXPECT_EQ(ReadFileBytes("Pur200.sav"), SavedBytes) << "the saved game stays";
+    }
+    if (c.scene == Scene::FolderAtSetAsideName) {
+      EXPECT_TRUE(std::filesystem::is_directory("Pur200.sav.old"));
+    }
+    if (c.scene == Scene::LinkAtSetAsideName) {
+      EXPECT_EQ(std::filesystem::read_symlink("Pur200.sav.old"), "nowhere");
+    }
+    for (const std::string& name : FolderNames())
+      EXPECT_EQ(name.find(".tmp"), std::string::npos) << name << " left behind";
+  }
+}
+
+// A display whose storage hears of the saved game set aside and, at that
+// moment, plays another game: the lock file goes, the other game locks the
+// new one and saves test 3 against the old questions still in place.
+class LockTakenAwayDisplay : public MemoryDisplay {
+ public:
+  bool fileChanged(const std::string& name, FileChange change) override {
+    if (!played_ && change == FileChange::Deleted && name == "Pur200.sav") {
+      played_ = true;
+      std::filesystem::remove(FolderLockName);
+      other_ = std::make_unique<OtherGamesLock>(FolderLockName);
+      WriteFileBytes("Pur200.sav", OthersSave);
+    }
+    return MemoryDisplay::fileChanged(name, change);
+  }
+  void releaseOther() { other_.reset(); }
+  bool otherHolds() const { return other_ && other_->held(); }
+  const std::string OthersSave = std::string(11009, '\x2A');
+
+ private:
+  bool played_ = false;
+  std::unique_ptr<OtherGamesLock> other_;
+};
+
+TEST(QuestionUpdateFiles, ALockFileTakenAwayMidwayIsTakenAgainAndTheFolderReadAgain) {
+  ScopedTempDir dir;
+  LockTakenAwayDisplay display;
+  WriteFileBytes("Pur200.tes", earlierFile("Pur200.tes"));
+  WriteFileBytes("Pur200.sav", SavedBytes);
+  int waits = 0;
+  display.whileWaiting = [&](int ms) {
+    if (display.otherHolds()) {
+      EXPECT_EQ(ReadFileBytes("Pur200.tes"), earlierFile("Pur200.tes")) << "nothing replaced meanwhile";
+      ++waits;
+      display.releaseOther();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  };
+
+  EXPECT_EQ(replaceEarlierQuestionFiles(SNM_QUESTIONS_DIR), std::vector<int>{Row200});
+  EXPECT_EQ(waits, 1) << "the lock on the new lock file is waited for";
+  EXPECT_EQ(ReadFileBytes("Pur200.tes"), shippedFile("Pur200.tes"));
+  EXPECT_FALSE(std::filesystem::exists("Pur200.sav")) << "no saved game stays against the new questions";
+  EXPECT_EQ(ReadFileBytes("Pur200.sav.old"), SavedBytes);
+  EXPECT_EQ(ReadFileBytes("Pur200.sav.old2"), display.OthersSave);
 }
 
 // The browser's folder: the shipped files are there at every start, the
