@@ -1,8 +1,9 @@
 // The real program in a pseudo-terminal of 80 x 25, read by a reader that
 // takes its output as fast as it comes:
-//   - the intro for a fixed time in each colour mode, and for a reader that
-//     never answers: frames and bytes per second, bytes per frame, and the
-//     program's share of one core;
+//   - the intro for a fixed time in each colour mode, for a reader that
+//     never answers and for one that answers 30 ms late (as VTE does):
+//     frames and bytes per second, bytes per frame, and the program's share
+//     of one core;
 //   - the intro in tmux beside the fire of caca-utils, run one after the
 //     other: the share of a core that each takes together with the tmux
 //     server (skipped when tmux or cacafire is missing);
@@ -28,6 +29,7 @@
 #include <vterm.h>
 
 #include <algorithm>
+#include <deque>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -184,7 +186,20 @@ class Program {
   size_t take(int timeoutMs, size_t limit = SIZE_MAX) {
     sendReplies();
     pollfd p{master_, POLLIN, 0};
-    int r = poll(&p, 1, timeoutMs);
+    // A late reply is sent when it is due, not when the wait ends.
+    const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    int r = 0;
+    for (;;) {
+      int wait = timeoutMs;
+      if (!repliesDue_.empty())
+        wait = static_cast<int>(std::clamp<long long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::min(until, repliesDue_.front()) - Clock::now()).count() + 1,
+            0, timeoutMs));
+      r = poll(&p, 1, wait);
+      sendReplies();
+      if (r != 0 || Clock::now() >= until) break;
+    }
     if (r <= 0) return 0;
     size_t total = 0;
     while (total < limit) {
@@ -214,6 +229,9 @@ class Program {
   // "in order" (ESC [ 0 n) as soon as it reads it; off, it stands for a
   // terminal that does not answer.
   void setAnswerStatus(bool on) { answerStatus_ = on; }
+  // Each answer this long after the query is read, as VTE answers (some
+  // 30 ms late).
+  void setAnswerDelayMs(int ms) { answerDelayMs_ = ms; }
   long long statusQueries() const { return statusQueries_; }
 
   void send(const std::string& bytes) {
@@ -293,6 +311,11 @@ class Program {
   // The replies owed, written as far as the program's input takes them.
   void sendReplies() {
     static constexpr char Reply[] = "\x1b[0n";
+    const auto now = Clock::now();
+    while (!repliesDue_.empty() && repliesDue_.front() <= now) {
+      repliesDue_.pop_front();
+      ++repliesOwed_;
+    }
     while (repliesOwed_ > 0) {
       if (::write(master_, Reply, sizeof Reply - 1) != sizeof Reply - 1) return;
       --repliesOwed_;
@@ -306,7 +329,10 @@ class Program {
         if (++queryMatched_ == sizeof Query - 1) {
           queryMatched_ = 0;
           ++statusQueries_;
-          if (answerStatus_) ++repliesOwed_;
+          if (answerStatus_ && answerDelayMs_ > 0)
+            repliesDue_.push_back(Clock::now() + std::chrono::milliseconds(answerDelayMs_));
+          else if (answerStatus_)
+            ++repliesOwed_;
         }
       } else {
         queryMatched_ = bytes[i] == Query[0] ? 1 : 0;
@@ -347,6 +373,8 @@ class Program {
   size_t queryMatched_ = 0;
   long long statusQueries_ = 0;
   int repliesOwed_ = 0;
+  int answerDelayMs_ = 0;
+  std::deque<Clock::time_point> repliesDue_;
   Clock::time_point started_;
   long long bytesRead_ = 0;
   std::string recent_;
@@ -421,6 +449,10 @@ const Mode Modes[] = {
 long g_peakRssKb = 0;
 void NotePeak(const rusage& usage) { g_peakRssKb = std::max(g_peakRssKb, usage.ru_maxrss); }
 
+// How late VTE terminals answer the status query (the median measured in
+// lxterminal, VTE 0.70, was 30.7 ms).
+constexpr int VteAnswerDelayMs = 30;
+
 struct IntroFigures {
   double seconds = 0;
   long long frames = 0;
@@ -437,10 +469,11 @@ struct IntroFigures {
 // query and then none, and its frames are the program's write calls, one
 // per frame.
 IntroFigures MeasureIntro(const Options& options, const PlayFolder& folder, const Mode& mode,
-                          bool answerStatus = true) {
+                          bool answerStatus = true, int answerDelayMs = 0) {
   Program program(options.binary, folder.path(), {}, mode.env);
   program.setEmulate(false);
   program.setAnswerStatus(answerStatus);
+  program.setAnswerDelayMs(answerDelayMs);
   IntroFigures f;
   if (!program.waitFor([&] { return program.bytesRead() > 0; })) return f;
   // Past the start, the first frames and the wait for a first answer.
@@ -714,6 +747,9 @@ int main(int argc, char** argv) {
   silent = MeasureIntro(options, folder, Modes[0], false);
   noteIntro(silent);
   printIntro(Modes[0].name, silent, "   (a terminal that does not answer)");
+  const IntroFigures late = MeasureIntro(options, folder, Modes[0], true, VteAnswerDelayMs);
+  noteIntro(late);
+  printIntro(Modes[0].name, late, "   (each answer 30 ms late, as VTE's)");
   const double trueColorBytes = trueColor.bytesPerFrame;
   std::printf("\n");
 
