@@ -179,6 +179,41 @@ TEST(TerminalFamilies, TheCursorGetsAColourWhereTheTerminalDrawsItInTheCellsColo
   }
 }
 
+// rxvt-unicode does not blink text (SGR 5): there the program blinks it,
+// the title's blinking line shown and hidden in turn while the title waits
+// for a key. xterm blinks it itself: its line stays.
+TEST(TerminalFamilies, WhereTheTerminalDoesNotBlinkTheProgramBlinksTheText) {
+  for (const char* term : {"rxvt-unicode-256color", "xterm-256color"}) {
+    SCOPED_TRACE(term);
+    const bool program = std::string(term).starts_with("rxvt");
+    TempDir dir;
+    SessionOptions o = Answering(InFolder(dir));
+    o.env = {{"TERM", term}};
+    Session s(o);
+    ASSERT_TRUE(s.waitForText(18, "Press any key to continue")) << s.screenText();
+    // Sampled over a second: four phases of about a quarter of a second.
+    int shown = 0, hidden = 0;
+    for (int i = 0; i < 50; ++i) {
+      s.pump(20);
+      const bool there = s.rowText(18).find("Press any key to continue") != std::string::npos;
+      (there ? shown : hidden)++;
+      if (there) {
+        EXPECT_TRUE(s.cell(static_cast<int>(s.rowText(18).find("Press")) + 1, 18).blink) << "not sent as blinking";
+      }
+    }
+    EXPECT_GT(shown, 0);
+    if (program) {
+      EXPECT_GT(hidden, 0) << "the text never blinked";
+    } else {
+      EXPECT_EQ(hidden, 0) << "the terminal's own blink was done again";
+    }
+    // The title still takes its key.
+    s.send(keys::Enter);
+    EXPECT_TRUE(s.waitForText(2, "Please select test to run:")) << s.screenText();
+    ASSERT_NE(EndBySigterm(s), -1);
+  }
+}
+
 // On a terminal that erases in its own background (GNU screen's default,
 // no `bce`), the cells around the 80 x 25 screen are written as black
 // blanks rather than erased: a light-background terminal shows no white

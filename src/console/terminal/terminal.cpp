@@ -86,9 +86,40 @@ void TerminalDisplay::takeResize() {
   redraw();
 }
 
+bool TerminalDisplay::blinksInSoftware() const {
+  if (caps_.family.blinksText || !lastScreen_ || !lastScreen_->blinkEnabled) return false;
+  for (int r = 0; r < lastScreen_->rows; ++r)
+    for (int c = 0; c < ScreenColumns; ++c) {
+      const Cell& cell = lastScreen_->cells[r][c];
+      if ((cell.attr & 0x80) && cell.ch != ' ' && cell.ch != 0 && cell.ch != 255) return true;
+    }
+  return false;
+}
+
+bool TerminalDisplay::BlinkHidden(Clock::time_point at) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
+  return (ms / SoftwareBlinkPhaseMs) % 2 == 1;
+}
+
+TerminalDisplay::Clock::time_point TerminalDisplay::NextBlinkPhase(Clock::time_point at) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
+  return Clock::time_point(std::chrono::milliseconds((ms / SoftwareBlinkPhaseMs + 1) * SoftwareBlinkPhaseMs));
+}
+
 void TerminalDisplay::redraw() {
   if (!lastScreen_) return;
-  UpdateTerminal(writer_, *lastScreen_, frame_);
+  shownHidden_ = blinksInSoftware() && BlinkHidden(Clock::now());
+  if (shownHidden_) {
+    // The hidden phase: blanks in place of the blinking characters, drawn
+    // with the model's changes.
+    phased_ = *lastScreen_;
+    for (int r = 0; r < phased_.rows; ++r)
+      for (int c = 0; c < ScreenColumns; ++c)
+        if (phased_.cells[r][c].attr & 0x80) phased_.cells[r][c].ch = ' ';
+    UpdateTerminal(writer_, phased_, TakeScreenChanges(*lastScreen_), frame_);
+  } else {
+    UpdateTerminal(writer_, *lastScreen_, frame_);
+  }
   writeAll(frame_);
 }
 
@@ -122,7 +153,17 @@ void TerminalDisplay::bell() { writeAll("\a"); }
 // ===== Input =================================================================
 
 bool TerminalDisplay::wait(Clock::time_point deadline) {
-  woken_ = input_.waitUntil(deadline, pending_).woken;
+  for (;;) {
+    // Where the program blinks the text, the wait ends at each change of
+    // phase too, which is drawn; only then does the wait go on.
+    const bool blinking = blinksInSoftware();
+    const Clock::time_point until = blinking ? std::min(deadline, NextBlinkPhase(Clock::now())) : deadline;
+    const InputWait waited = input_.waitUntil(until, pending_);
+    woken_ = waited.woken;
+    if (blinking && BlinkHidden(Clock::now()) != shownHidden_) redraw();
+    const bool ended = waited.keys > 0 || waited.answered || waited.noted || waited.woken;
+    if (ended || until == deadline || Clock::now() >= deadline) break;
+  }
   takeResize();
   // At the notice for a too small window, Ctrl-C is the way out (it says
   // so): the keys are otherwise held for the game, which may not see them

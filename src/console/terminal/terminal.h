@@ -21,6 +21,11 @@ bool HaveTerminal();
 // shell window, a bare console) places no cursor and shows no colour.
 bool TerminalCanShowScreen();
 
+// A terminal that does not blink text (rxvt-unicode) has it blinked by the
+// program: the blinking characters are shown for one phase of this length
+// and hidden for the next, as the browser edition does.
+constexpr int SoftwareBlinkPhaseMs = 229;
+
 class TerminalDisplay : public ConsoleOutput, public ConsoleInput, private PacedTerminal {
  public:
   TerminalDisplay();
@@ -55,6 +60,12 @@ class TerminalDisplay : public ConsoleOutput, public ConsoleInput, private Paced
   void takeResize();
   void readSize();
   void redraw();
+  // The program blinks the screen's blinking text itself: the terminal does
+  // not, and some is on screen.
+  bool blinksInSoftware() const;
+  // Whether the blinking text is hidden at that time.
+  static bool BlinkHidden(Clock::time_point at);
+  static Clock::time_point NextBlinkPhase(Clock::time_point at);
   void writeAll(const std::string& bytes);
 
   bool started_ = false;
@@ -62,6 +73,8 @@ class TerminalDisplay : public ConsoleOutput, public ConsoleInput, private Paced
   TerminalWriter writer_;
   std::string frame_;  // reused, so a frame allocates nothing once grown
   ScreenModel* lastScreen_ = nullptr;  // redrawn after a resize
+  ScreenModel phased_;                 // the model with its blinking text hidden
+  bool shownHidden_ = false;           // the blink phase last shown
   TerminalInput input_;
   // Keys read and not yet handed on: those that came during an intro
   // frame's wait or a delay, and all of them while the window is too small.
