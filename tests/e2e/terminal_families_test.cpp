@@ -214,6 +214,33 @@ TEST(TerminalFamilies, WhereTheTerminalDoesNotBlinkTheProgramBlinksTheText) {
   }
 }
 
+// The Linux console's fonts have no half blocks: there the fire is drawn a
+// colour to a cell, with blanks and full blocks, and still burns.
+TEST(TerminalFamilies, OnTheLinuxConsoleTheFireNeedsNoHalfBlocks) {
+  for (const char* term : {"linux", "xterm-256color"}) {
+    SCOPED_TRACE(term);
+    const bool console = std::string(term) == "linux";
+    TempDir dir;
+    SessionOptions o = Answering(InFolder(dir, {}));  // the intro
+    o.env = {{"TERM", term}};
+    Session s(o);
+    ASSERT_TRUE(s.waitFor([&] { return s.statusQueries() >= 40; }, 10000)) << "the fire is not paced";
+    const bool halves = s.raw().find("\xe2\x96\x80") != std::string::npos ||  // U+2580
+                        s.raw().find("\xe2\x96\x84") != std::string::npos;    // U+2584
+    EXPECT_EQ(halves, !console);
+    // The fire's base, the bottom row, is lit somewhere.
+    int lit = 0;
+    for (int c = 1; c <= 80; ++c) {
+      const TermCell cell = s.cell(c, 25);
+      const bool black = cell.bgIsRgb ? (cell.bgR | cell.bgG | cell.bgB) == 0 : cell.bgIndex <= 0;
+      const bool glyphShows = cell.ch == 0x2588 || cell.ch == 0x2580 || cell.ch == 0x2584;
+      if (!black || glyphShows) ++lit;
+    }
+    EXPECT_GT(lit, 0) << s.screenText();
+    ASSERT_NE(EndBySigterm(s), -1);
+  }
+}
+
 // On a terminal that erases in its own background (GNU screen's default,
 // no `bce`), the cells around the 80 x 25 screen are written as black
 // blanks rather than erased: a light-background terminal shows no white

@@ -55,6 +55,7 @@ TEST(TerminalCaps, EachFamilyGetsItsOwnTraits) {
     const char* vte;
     const char* tmux;
     bool needsReport, bce, cursorColor, blinks, sizeRequest;
+    bool halfBlocks = true;
   };
   const Case cases[] = {
       {"xterm-256color", nullptr, nullptr, true, true, false, true, true},
@@ -66,7 +67,7 @@ TEST(TerminalCaps, EachFamilyGetsItsOwnTraits) {
       {"tmux-256color", nullptr, nullptr, false, true, false, true, false},
       {"rxvt-unicode-256color", nullptr, nullptr, false, true, true, false, true},
       {"st-256color", nullptr, nullptr, false, true, false, true, false},
-      {"linux", nullptr, nullptr, false, true, false, true, false},
+      {"linux", nullptr, nullptr, false, true, false, true, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.term) + (c.vte ? " VTE_VERSION" : "") + (c.tmux ? " TMUX" : ""));
@@ -76,6 +77,7 @@ TEST(TerminalCaps, EachFamilyGetsItsOwnTraits) {
     EXPECT_EQ(t.cursorColorOfItsOwn, c.cursorColor);
     EXPECT_EQ(t.blinksText, c.blinks);
     EXPECT_EQ(t.sizeRequest, c.sizeRequest);
+    EXPECT_EQ(t.halfBlocks, c.halfBlocks);
   }
 }
 

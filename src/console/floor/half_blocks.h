@@ -6,7 +6,9 @@
 // which takes 26 terminal rows. A terminal of 25 rows, the size the game
 // asks for, gives up the fire's top pair, model rows 2 and 3: they are
 // almost always at the palette's dark end, while the bottom pair, the fuel
-// where the flames are born, is the hot base the eye looks at.
+// where the flames are born, is the hot base the eye looks at. Where the
+// font has no half blocks (the Linux console), each terminal row shows its
+// lower model row only, as blanks and full blocks.
 #pragma once
 
 #include <cstdint>

@@ -49,6 +49,7 @@ TerminalFamilyTraits TerminalFamilyOf(const TerminalEnvironment& environment) {
   traits.cursorColorOfItsOwn = rxvt && !tmux;
   traits.blinksText = !(rxvt && !tmux);
   traits.sizeRequest = !tmux && !screen && (xterm || rxvt || vte);
+  traits.halfBlocks = term != "linux" && !term.starts_with("linux-");
   return traits;
 }
 

@@ -53,6 +53,11 @@ struct TerminalFamilyTraits {
   // its window operations are allowed, rxvt-unicode and VTE terminals. A
   // multiplexer or the console ignores it, and so do the others.
   bool sizeRequest = false;
+  // The font has the half blocks (U+2580, U+2584) that draw the fire two
+  // rows to a cell. The Linux console's fonts lack them: there each cell of
+  // the fire shows one colour, its lower half's, as a blank or a full
+  // block.
+  bool halfBlocks = true;
 };
 TerminalFamilyTraits TerminalFamilyOf(const TerminalEnvironment& environment);
 

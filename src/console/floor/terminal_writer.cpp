@@ -101,8 +101,10 @@ struct Frame {
     uint32_t colors[16];
     std::memcpy(colors, w.colors, sizeof colors);  // draw() cannot change them
     const Look* shownRow = &shownAt(row, 0);
+    // Without half blocks in the font, a cell shows its lower half's colour.
+    const Cell* upperSource = w.caps.family.halfBlocks ? upperCells : lowerCells;
     for (int c = 0; c < insideColumns; ++c) {
-      const Look want{HalfPair, false, colors[(upperCells[c].attr >> 4) & backgroundMask],
+      const Look want{HalfPair, false, colors[(upperSource[c].attr >> 4) & backgroundMask],
                       colors[(lowerCells[c].attr >> 4) & backgroundMask]};
       if (!(shownRow[c] == want)) draw(row, c, want);
     }
