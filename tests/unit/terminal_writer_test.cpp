@@ -462,6 +462,65 @@ TEST(TerminalWriter, AScrollOfTheModelScrollsTheTerminalAndDrawsOnlyTheNewRow) {
   }
 }
 
+// A terminal without `bce` (GNU screen's default): erasing and scrolling
+// fill with its own background, not the current one. The emulator erases
+// in the current one, so each erase, and each line feed on the bottom row
+// (which scrolls), is wrapped to reset the background around it.
+void FeedWithoutBackgroundColorErase(Emulator& e, const std::string& out, int rows) {
+  const std::string wrapStart = "\x1b" "7\x1b[49m", wrapEnd = "\x1b" "8";
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (out.compare(i, 4, "\x1b[2J") == 0 || out.compare(i, 3, "\x1b[K") == 0) {
+      const size_t n = out[i + 2] == 'K' ? 3 : 4;
+      e.feed(wrapStart + out.substr(i, n) + wrapEnd);
+      i += n - 1;
+    } else if (out[i] == '\n' && e.cursorRow() == rows - 1) {
+      e.feed(wrapStart + "\n" + wrapEnd);
+    } else {
+      e.feed(std::string(1, out[i]));
+    }
+  }
+}
+
+// There the writer erases nothing it relies on: the cells around the
+// screen and the rows a scroll brings in are written as black blanks.
+TEST(TerminalWriter, WithoutBackgroundColorEraseTheScrolledAndErasedCellsAreWrittenBlack) {
+  for (int terminalRows : {25, 30}) {
+    MemoryDisplay console;
+    InstallOutput(nullptr);
+    InstallInput(nullptr);
+    ResetConsole();
+    for (int row = 1; row <= 25; ++row) {
+      GotoXY(1, row);
+      WriteText("line " + std::to_string(row));
+    }
+    TerminalWriter w;
+    TerminalCaps caps{ColorDepth::TrueColor, terminalRows, 90};
+    caps.family.backgroundColorErase = false;
+    ResetTerminalWriter(w, caps);
+    Emulator e(terminalRows, 90);
+    std::string out;
+    UpdateTerminal(w, Screen(), out);
+    FeedWithoutBackgroundColorErase(e, out, terminalRows);
+    NewLine();
+    WriteText("fresh one");
+    NewLine();
+    out.clear();
+    UpdateTerminal(w, Screen(), out);
+    FeedWithoutBackgroundColorErase(e, out, terminalRows);
+    EXPECT_EQ(Count(out, "\x1b[K"), 0) << terminalRows << " rows";
+    for (int row = 0; row < terminalRows; ++row)
+      for (int col = 0; col < 90; ++col) {
+        const bool inside = row < 25 && col < 80;
+        if (inside && e.cell(row, col).ch != ' ' && e.cell(row, col).ch != 0) continue;
+        const TermColor bg = e.cell(row, col).bg;
+        ASSERT_TRUE(!bg.isDefault && bg.rgb == PcRgb[0])
+            << terminalRows << " rows: row " << row << ", column " << col << " is not black but "
+            << (bg.isDefault ? "the terminal's own background" : Describe(bg.rgb));
+      }
+    EXPECT_EQ(e.rowText(23).substr(0, 9), "fresh one");
+  }
+}
+
 // ----- The 50-row mode ------------------------------------------------------
 
 // The intro's screen: 50 rows, blinking off, the standard registers, a known

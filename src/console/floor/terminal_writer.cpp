@@ -209,6 +209,9 @@ struct Frame {
     } else if (s.rows == NormalRows && w.lastModelRows == NormalRows && changes.scrolledRows > 0 &&
                changes.scrolledRows < NormalRows) {
       scrollUp(changes.scrolledRows);
+      // Rows scrolled in by a terminal that fills them with its own
+      // background are written beyond the model's area too.
+      if (!w.caps.family.backgroundColorErase) checkOutside = true;
     }
     w.lastModelRows = s.rows;
 
