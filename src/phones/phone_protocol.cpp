@@ -104,7 +104,7 @@ std::string PhoneViewJson(const PhoneView& view, const std::string* address, con
   out["stage"] = StageName(view.stage);
   json players = json::array();
   for (int p = 1; p <= view.players; ++p)
-    players.push_back({{"player", p}, {"color", p + 1}, {"free", !view.claimed[p]}});
+    players.push_back({{"player", p}, {"color", playerColor(p)}, {"free", !view.claimed[p]}});
   out["players"] = players;
   out["you"] = view.you;
   if (view.you != 0) out["key"] = view.key;

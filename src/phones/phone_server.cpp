@@ -255,6 +255,7 @@ struct PhoneServer::Impl {
   std::string hostHeader;  // HOST:PORT as the browser sends it
   std::string address;
   std::map<std::string, TokenBucket> connectionsFrom;
+  const std::string page = KeypadPageOf(KeypadPage);
   std::thread thread;
   std::atomic<bool> tellQueued{false};
   uint64_t nextId = 1;
@@ -511,7 +512,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         return;
       }
     } else if (request.method() == http::verb::get && SameText(server_.secretPath, target)) {
-      return respond(http::status::ok, KeypadPage, "text/html; charset=utf-8");
+      return respond(http::status::ok, server_.page.c_str(), "text/html; charset=utf-8");
     }
     respond(http::status::not_found, "Not found\n", "text/plain; charset=utf-8");
   }

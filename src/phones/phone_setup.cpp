@@ -15,6 +15,8 @@
 #include <sstream>
 #include <vector>
 
+#include "terminal_colors.h"
+
 namespace snm {
 
 namespace {
@@ -181,6 +183,22 @@ PhoneCode EncodePhoneCode(const std::string& text) {
   for (size_t i = 0; i < code.dark.size(); ++i) code.dark[i] = qr->data[i] & 1;
   QRcode_free(qr);
   return code;
+}
+
+std::string KeypadPageOf(const std::string& page) {
+  std::string palette = "[";
+  for (int c = 0; c < 16; ++c) {
+    char color[10];
+    std::snprintf(color, sizeof color, "\"#%02x%02x%02x\"", PcColorRgb[c][0], PcColorRgb[c][1],
+                  PcColorRgb[c][2]);
+    palette += (c ? ", " : "") + std::string(color);
+  }
+  palette += "]";
+  std::string out = page;
+  const std::string marker = "PC_PALETTE";
+  const size_t at = out.find(marker);
+  if (at != std::string::npos) out.replace(at, marker.size(), palette);
+  return out;
 }
 
 }  // namespace snm

@@ -10,9 +10,6 @@
 
 namespace snm {
 
-// The port the phones are served on unless --phones=ADDRESS:PORT says
-// otherwise.
-constexpr uint16_t DefaultPhonePort = 8437;
 // The room's secret: 128 random bits, in base64url (22 characters).
 constexpr int RoomSecretBytes = 16;
 
@@ -44,6 +41,11 @@ std::string RandomToken(int bytes);
 // The address's origin as a browser names it: http://HOST:PORT, an IPv6
 // host in brackets.
 std::string OriginOf(const std::string& host, uint16_t port);
+
+// The keypad page as it is served: the page's text with the PC's palette
+// (terminal_colors.h) put in for its marker, PC_PALETTE, as a JavaScript
+// array of sixteen "#rrggbb" strings.
+std::string KeypadPageOf(const std::string& page);
 
 // The QR code of the text (byte mode, the smallest version, error
 // correction level L, which keeps a terminal's code small).

@@ -19,6 +19,14 @@
 
 namespace snm {
 
+// A player's colour, on the screen and on the player's phone: the colour
+// number after the player's (player 1 green, 2 cyan, ...).
+constexpr int playerColor(int player) { return player + 1; }
+
+// The port the phones are served on unless --phones=ADDRESS:PORT says
+// otherwise; here so that a build without the phone server names it too.
+constexpr uint16_t DefaultPhonePort = 8437;
+
 // What a player did at the player's turn, from a key or from the phone alike
 // (a phone answers YES or NO only).
 enum class Answer { Yes, No, Save, Escape };

@@ -4,19 +4,20 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <string>
 
 #include "console.h"
+#include "files.h"
 #include "folder.h"
 #include "mainloop.h"
+#include "players.h"
 #include "printable.h"
 #include "terminal.h"
 
 #ifdef SNM_PHONES
 #include "phone_server.h"
-#include "phone_setup.h"
-#include "players.h"
 #endif
 
 #ifndef SNM_VERSION
@@ -26,16 +27,33 @@
 namespace {
 
 #ifdef SNM_PHONES
-constexpr int PhonePort = snm::DefaultPhonePort;
 constexpr const char* PhonesNote = "";
 #else
-constexpr int PhonePort = 8437;
 constexpr const char* PhonesNote = "\n             (Not built into this program.)";
 #endif
 
 // --phones or --phones=ADDRESS:PORT, wherever it stands.
 bool IsPhonesArgument(const std::string& argument) {
   return argument == "--phones" || argument.rfind("--phones=", 0) == 0;
+}
+
+// "run-time error: 2 file not found, ..., 162 any other system error."
+// in lines of at most HelpColumns, no error's name broken.
+constexpr size_t HelpColumns = 80;
+std::string RunErrorList() {
+  std::string text;
+  std::string line = "run-time error:";
+  for (const snm::RunErrorName& error : snm::RunErrorNames) {
+    const bool last = &error == &snm::RunErrorNames[std::size(snm::RunErrorNames) - 1];
+    const std::string item = std::to_string(error.number) + " " + error.what + (last ? "." : ",");
+    if (line.size() + 1 + item.size() > HelpColumns) {
+      text += line + "\n";
+      line = item;
+    } else {
+      line += " " + item;
+    }
+  }
+  return text + line;
 }
 
 int PrintHelp() {
@@ -67,10 +85,8 @@ int PrintHelp() {
       "\n"
       "Exit status: 0 after the exit screen; 1 when standard input or output is no\n"
       "terminal; 255 for Ctrl-C at the exit screen; otherwise the number of the\n"
-      "run-time error: 2 file not found, 3 path not found, 4 too many open files,\n"
-      "5 access denied, 13 a section of more than 255 questions, 100 a damaged\n"
-      "file, 101 disk full, 152 a lock the system refuses, 162 any other system error.\n",
-      PhonePort, PhonesNote, now.c_str());
+      "%s\n",
+      snm::DefaultPhonePort, PhonesNote, now.c_str(), RunErrorList().c_str());
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 

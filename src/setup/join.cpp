@@ -5,6 +5,7 @@
 
 #include "colors.h"
 #include "console.h"
+#include "cp437.h"
 #include "players.h"
 #include "setup.h"
 
@@ -18,11 +19,6 @@ constexpr int QuietZone = 4;
 constexpr int AddressRow = 2;
 constexpr int CodeTop = 4;
 constexpr int CodeLeft = 2;
-// The half-block characters of code page 437: two modules, one above the
-// other, in one cell.
-constexpr uint8_t FullBlock = 219;
-constexpr uint8_t UpperHalf = 223;
-constexpr uint8_t LowerHalf = 220;
 
 bool lightAt(const PhoneCode& code, int x, int y) {
   const int whole = code.size + 2 * QuietZone;
@@ -30,7 +26,8 @@ bool lightAt(const PhoneCode& code, int x, int y) {
   return !code.darkAt(x - QuietZone, y - QuietZone);
 }
 
-// Light modules are white glyphs, dark ones the black ground.
+// Light modules are white glyphs, dark ones the black ground: two modules,
+// one above the other, in one cell.
 void drawCode(const PhoneCode& code) {
   const int whole = code.size + 2 * QuietZone;
   SetTextColor(White);
@@ -41,8 +38,8 @@ void drawCode(const PhoneCode& code) {
       const bool top = lightAt(code, x, row * 2);
       const bool bottom = lightAt(code, x, row * 2 + 1);
       cells.push_back(static_cast<char>(top && bottom ? FullBlock
-                                        : top         ? UpperHalf
-                                        : bottom      ? LowerHalf
+                                        : top         ? UpperHalfBlock
+                                        : bottom      ? LowerHalfBlock
                                                       : ' '));
     }
     WriteText(cells);
@@ -54,7 +51,7 @@ int textColumn(const PhoneCode& code) { return CodeLeft + code.size + 2 * QuietZ
 void drawSeats(int column, int16_t playerCount) {
   for (int p = 1; p <= playerCount; ++p) {
     GotoXY(column, CodeTop + 1 + p);
-    SetTextColor(p + 1);
+    SetTextColor(playerColor(p));
     WriteText("Player ");
     WriteNumber(p);
     switch (answersBy(p)) {

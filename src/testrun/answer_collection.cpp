@@ -13,8 +13,6 @@ namespace snm {
 
 namespace {
 
-int playerColor(int player) { return player + 1; }
-
 // Shown on a row of its own when the folder's storage (the browser's)
 // refused to keep a save: player 1 answers the same question instead.
 constexpr const char* SaveNotKeptNotice = "The test could not be saved here, so it goes on.";

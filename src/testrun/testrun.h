@@ -26,10 +26,6 @@ constexpr int MaxSectionSize = 255;
 constexpr int16_t MaxQuestionNo = 9997;
 constexpr int16_t MaxLinesRead = 32767;
 
-// The system's number for invalid data, given when a question file holds
-// more questions in one section than the game can count.
-constexpr int ErrInvalidQuestionFile = 13;
-
 // What charAt returns for a position outside the string: no character.
 constexpr uint8_t NoCharacter = 0;
 

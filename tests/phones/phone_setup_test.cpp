@@ -1,6 +1,6 @@
 // Where the phones are served and how the room is named: the listening
 // address as given, the room's secret, the origin a browser sends, the QR
-// code.
+// code, the keypad page as served.
 #include "phone_setup.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +40,18 @@ TEST(PhoneSetup, AnAddressAndPortAreReadInTheBrowsersForm) {
     EXPECT_EQ(where.host, c.host);
     EXPECT_EQ(where.port, c.port);
   }
+}
+
+TEST(PhoneSetup, TheKeypadPageIsGivenThePcPaletteForItsMarker) {
+  const std::string page = KeypadPageOf("var colors = PC_PALETTE;");
+  EXPECT_EQ(page.find("PC_PALETTE"), std::string::npos);
+  // Black, blue, brown, light gray, dark gray, yellow, white: in their places.
+  for (const char* entry : {"[\"#000000\", \"#0000aa\", ", "\"#aa5500\", \"#aaaaaa\", \"#555555\", ",
+                            "\"#ffff55\", \"#ffffff\"];"}) {
+    SCOPED_TRACE(entry);
+    EXPECT_NE(page.find(entry), std::string::npos);
+  }
+  EXPECT_EQ(page.rfind("var colors = [", 0), 0u);
 }
 
 TEST(PhoneSetup, AWrongAddressIsRefusedInOneLine) {

@@ -23,6 +23,33 @@ using testing::StopOf;
 using testing::WriteFileBytes;
 
 
+// The run-time errors are listed once, in files.h; README and the man page
+// name the same numbers in the same order.
+TEST(ConsoleFiles, TheDocumentsListEveryRunTimeErrorInOrder) {
+  const std::string readme = ReadFileBytes(std::string(SNM_SOURCE_DIR) + "/README.md");
+  const std::string manual = ReadFileBytes(std::string(SNM_SOURCE_DIR) + "/packaging/sinometer.6.in");
+  struct Document {
+    const char* name;
+    std::string text;
+    std::string start;   // where the list begins
+    std::string before;  // what stands before each number
+  } documents[] = {
+      {"README", readme, "and the\nnumber as the exit code:", " "},
+      {"man page", manual, "and the number as the exit status:", ".B "},
+  };
+  for (const Document& d : documents) {
+    SCOPED_TRACE(d.name);
+    size_t at = d.text.find(d.start);
+    ASSERT_NE(at, std::string::npos);
+    for (const RunErrorName& error : RunErrorNames) {
+      SCOPED_TRACE(error.number);
+      at = d.text.find(d.before + std::to_string(error.number) + (d.before == " " ? " " : "\n"), at);
+      EXPECT_NE(at, std::string::npos);
+      if (at == std::string::npos) break;
+    }
+  }
+}
+
 TEST(ConsoleFiles, FindFileIgnoresLetterCaseAndFindsOrdinaryFilesOnly) {
   ScopedTempDir dir;
   WriteFileBytes("pur200.tes", "12345");

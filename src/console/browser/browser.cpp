@@ -11,7 +11,10 @@
 #include <cerrno>
 #include <string>
 
+#include "ansi_writer.h"
 #include "files.h"
+#include "half_blocks.h"
+#include "screen_model.h"
 
 namespace snm {
 
@@ -102,8 +105,7 @@ void BrowserDisplay::start() {
   caps.columns = ScreenColumns;
   ResetTerminalWriter(writer_, caps);
   // The writer places the cursor itself: auto-wrap off.
-  const std::string setup = "\x1b[?7l";
-  snm_write(setup.data(), static_cast<int>(setup.size()));
+  snm_write(AutoWrapOff, static_cast<int>(sizeof AutoWrapOff - 1));
   if (::chdir(BrowserGameFolder) != 0) {
     ::mkdir(BrowserGameFolder, 0755);
     if (::chdir(BrowserGameFolder) != 0) RunErrorFromErrno(errno, "open the folder", BrowserGameFolder);
@@ -132,7 +134,7 @@ bool BrowserDisplay::blinkingOnScreen() const {
   for (int r = 0; r < lastScreen_->rows; ++r)
     for (int c = 0; c < ScreenColumns; ++c) {
       const Cell& cell = lastScreen_->cells[r][c];
-      if ((cell.attr & 0x80) && cell.ch != ' ' && cell.ch != 0 && cell.ch != 255) return true;
+      if ((cell.attr & BlinkBit) && !ShowsBlank(cell.ch)) return true;
     }
   return false;
 }
@@ -147,7 +149,7 @@ void BrowserDisplay::show(ScreenModel& screen) {
     snm_draw_fire(picture_.rgba, FirePicture::Width, picture_.height, picture_.firstRow, picture_.terminalRows);
     fireShown_ = true;
     phased_ = screen;
-    for (int r = 2; r < phased_.rows; ++r)
+    for (int r = HalfBlockTextRows; r < phased_.rows; ++r)
       for (int c = 0; c < ScreenColumns; ++c) phased_.cells[r][c] = Cell{' ', 0};
     shown = &phased_;
   } else {
@@ -161,7 +163,7 @@ void BrowserDisplay::show(ScreenModel& screen) {
       phased_ = screen;
       for (int r = 0; r < phased_.rows; ++r)
         for (int c = 0; c < ScreenColumns; ++c)
-          if (phased_.cells[r][c].attr & 0x80) phased_.cells[r][c].ch = ' ';
+          if (phased_.cells[r][c].attr & BlinkBit) phased_.cells[r][c].ch = ' ';
       shown = &phased_;
     }
   }

@@ -7,7 +7,10 @@
 // file's place), 100 a read shorter than a whole record (or a read error),
 // 101 a write that cannot store the whole record (a full disk included, and
 // a file larger than the process may write), 152 a lock that the system
-// refuses (a file system without locks), 162 any other system error.
+// refuses (a file system without locks), 162 any other system error; and
+// the game's one of its own, 13 for invalid data (a question file's section
+// of more questions than the game can count). Every one of them is also the
+// program's exit code, as RunErrorNames lists them for --help.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +29,25 @@ constexpr int ErrDiskRead = 100;
 constexpr int ErrDiskWrite = 101;
 constexpr int ErrLockRefused = 152;
 constexpr int ErrOther = 162;
+constexpr int ErrInvalidQuestionFile = 13;
+
+// The run-time errors in the order of their numbers, each as --help names
+// it; README and the man page list the same.
+struct RunErrorName {
+  int number;
+  const char* what;
+};
+constexpr RunErrorName RunErrorNames[] = {
+    {ErrFileNotFound, "file not found"},
+    {ErrPathNotFound, "path not found"},
+    {ErrTooManyOpenFiles, "too many open files"},
+    {ErrAccessDenied, "access denied"},
+    {ErrInvalidQuestionFile, "a section of more than 255 questions"},
+    {ErrDiskRead, "a damaged file"},
+    {ErrDiskWrite, "disk full"},
+    {ErrLockRefused, "a lock the system refuses"},
+    {ErrOther, "any other system error"},
+};
 
 // The number a system error (errno) is reported with.
 int ErrorNumberOf(int systemError);

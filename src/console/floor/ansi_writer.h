@@ -39,9 +39,11 @@ constexpr uint32_t AnyColor = 0xFFFFFFFF;
 constexpr uint32_t UnknownColor = 0xFFFFFFFE;
 
 constexpr uint8_t Blank = ' ';
-constexpr uint8_t UpperHalfBlock = 223;  // U+2580
-constexpr uint8_t LowerHalfBlock = 220;  // U+2584
-constexpr uint8_t FullBlock = 219;       // U+2588
+
+// Auto-wrap off: the writer places the cursor itself, and a glyph in the
+// last column must not scroll the screen. On again when the game leaves.
+constexpr char AutoWrapOff[] = "\x1b[?7l";
+constexpr char AutoWrapOn[] = "\x1b[?7h";
 
 // The terminal's graphic rendition (a colour not known after a reset equals
 // none of ours) and its cursor, as far as known.

@@ -22,6 +22,12 @@ std::string_view Cp437Utf8(uint8_t byte);
 // sends the byte itself, which is Backspace).
 int UnicodeToCp437(char32_t character);
 
+// The block characters: the upper and the lower half of a cell, and the
+// whole cell.
+constexpr uint8_t UpperHalfBlock = 223;  // U+2580
+constexpr uint8_t LowerHalfBlock = 220;  // U+2584
+constexpr uint8_t FullBlock = 219;       // U+2588
+
 // The capital of a letter a..z; every other byte as it is (the system's
 // upper case leaves the accented letters alone).
 inline uint8_t UpperCase(uint8_t ch) {

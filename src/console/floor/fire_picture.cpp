@@ -12,7 +12,6 @@ bool PaintFirePicture(const ScreenModel& screen, int terminalRows, FirePicture& 
   uint8_t colors[16][3];
   for (int i = 0; i < 16; ++i)
     for (int k = 0; k < 3; ++k) colors[i][k] = Scale6To8(screen.registers[ColorRegister(i)][k]);
-  const int backgroundMask = screen.blinkEnabled ? 7 : 15;
 
   int first = -1, rows = 0;
   for (int row = 0; row < terminalRows; ++row) {
@@ -24,7 +23,7 @@ bool PaintFirePicture(const ScreenModel& screen, int terminalRows, FirePicture& 
       const Cell* cells = screen.cells[upper + half];
       uint8_t* pixel = picture.rgba + (2 * rows + half) * FirePicture::Width * 4;
       for (int c = 0; c < FirePicture::Width; ++c, pixel += 4) {
-        const uint8_t* rgb = colors[(cells[c].attr >> 4) & backgroundMask];
+        const uint8_t* rgb = colors[BackgroundOf(cells[c].attr, screen.blinkEnabled)];
         pixel[0] = rgb[0];
         pixel[1] = rgb[1];
         pixel[2] = rgb[2];

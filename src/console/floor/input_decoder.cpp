@@ -487,7 +487,8 @@ DecodeResult DecodeAfterEscape(const uint8_t* b, size_t count, bool noMoreInput)
 }  // namespace
 
 uint8_t BackspaceByteOf(int eraseCharacter) {
-  return eraseCharacter == Del || eraseCharacter == KeyBackspace ? static_cast<uint8_t>(eraseCharacter) : Del;
+  return eraseCharacter == Del || eraseCharacter == KeyBackspace ? static_cast<uint8_t>(eraseCharacter)
+                                                                : DefaultBackspaceByte;
 }
 
 DecodeResult DecodeFirstKey(const uint8_t* b, size_t count, bool noMoreInput, uint8_t backspaceByte) {

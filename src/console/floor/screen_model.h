@@ -24,6 +24,18 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
+// What an attribute says: its foreground colour; its background colour,
+// bits 4..6, or with blinking switched off bits 4..7 (bit 7 the bright
+// one); and whether its glyph blinks, bit 7 with blinking on.
+constexpr uint8_t BlinkBit = 0x80;
+constexpr int ForegroundOf(uint8_t attr) { return attr & 15; }
+constexpr int BackgroundOf(uint8_t attr, bool blinkEnabled) { return (attr >> 4) & (blinkEnabled ? 7 : 15); }
+constexpr bool BlinksIn(uint8_t attr, bool blinkEnabled) { return blinkEnabled && (attr & BlinkBit) != 0; }
+// A blank: a character whose colour and blinking need not be shown, the
+// blank itself and the null character, which the PC shows as one. (255, a
+// blank on the PC too, is drawn as the no-break space, in its colours.)
+constexpr bool ShowsBlank(uint8_t ch) { return ch == ' ' || ch == 0; }
+
 struct ScreenModel {
   int rows = NormalRows;  // 25, or 50 in the intro's mode
   Cell cells[IntroRows][ScreenColumns];

@@ -119,7 +119,7 @@ std::vector<std::string> SmallTerminalNotice(int columns, int rows) {
 
 void DrawSmallTerminalNotice(AnsiWriter& ansi, int columns, int rows) {
   std::string& out = ansi.out;
-  out.append("\x1b[?7l");
+  out.append(AutoWrapOff);
   ansi.resetPen();
   ansi.setPen(WireOfPc(ansi.depth, LightGray), WireOfPc(ansi.depth, Black), true, false);
   out.append("\x1b[2J");

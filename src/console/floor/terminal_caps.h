@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ansi_writer.h"
+#include "input_decoder.h"
 #include "screen_model.h"
 #include "terminal_colors.h"
 
@@ -72,7 +73,7 @@ struct TerminalCaps {
   TerminalFamilyTraits family = {};
   // Which of DEL and BS the terminal's Backspace sends (its erase
   // character); the other is Ctrl-Backspace.
-  uint8_t backspaceByte = 0x7F;
+  uint8_t backspaceByte = DefaultBackspaceByte;
 };
 
 // The smallest terminal the screens fit on; a smaller one shows

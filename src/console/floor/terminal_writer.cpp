@@ -32,7 +32,7 @@ struct Frame {
       glyph = ChooseHalfBlock(ansi, l.fg, l.bg);
     } else {
       glyph = static_cast<uint8_t>(l.glyph);
-      ansi.setPen(l.fg, l.bg, glyph != Blank, l.blink);
+      ansi.setPen(l.fg, l.bg, !ShowsBlank(glyph), l.blink);
     }
     ansi.writeGlyph(glyph);
     // Field by field: a copy of the whole look, just built on the stack
@@ -69,7 +69,6 @@ struct Frame {
   void updateCellRow(int row) {
     const Cell* cells = s.cells[row];
     const bool blinkEnabled = s.blinkEnabled;
-    const int backgroundMask = blinkEnabled ? 7 : 15;
     uint32_t colors[16];
     std::memcpy(colors, w.colors, sizeof colors);  // draw() cannot change them
     const Look* shownRow = &shownAt(row, 0);
@@ -77,13 +76,13 @@ struct Frame {
       const Cell cell = cells[c];
       Look want;
       want.glyph = cell.ch == 0 ? Blank : cell.ch;
-      want.bg = colors[(cell.attr >> 4) & backgroundMask];
-      if (want.glyph == Blank) {
+      want.bg = colors[BackgroundOf(cell.attr, blinkEnabled)];
+      if (ShowsBlank(cell.ch)) {
         want.fg = AnyColor;
         want.blink = false;
       } else {
-        want.fg = colors[cell.attr & 15];
-        want.blink = blinkEnabled && (cell.attr & 0x80) != 0;
+        want.fg = colors[ForegroundOf(cell.attr)];
+        want.blink = BlinksIn(cell.attr, blinkEnabled);
       }
       if (!(shownRow[c] == want)) draw(row, c, want);
     }
@@ -97,15 +96,15 @@ struct Frame {
     const Cell* lowerCells = s.cells[upper + 1];
     // The background's bits of an attribute: three with blinking, four
     // once bit 7 is the bright background bit.
-    const int backgroundMask = s.blinkEnabled ? 7 : 15;
+    const bool blinkEnabled = s.blinkEnabled;
     uint32_t colors[16];
     std::memcpy(colors, w.colors, sizeof colors);  // draw() cannot change them
     const Look* shownRow = &shownAt(row, 0);
     // Without half blocks in the font, a cell shows its lower half's colour.
     const Cell* upperSource = w.caps.family.halfBlocks ? upperCells : lowerCells;
     for (int c = 0; c < insideColumns; ++c) {
-      const Look want{HalfPair, false, colors[(upperSource[c].attr >> 4) & backgroundMask],
-                      colors[(lowerCells[c].attr >> 4) & backgroundMask]};
+      const Look want{HalfPair, false, colors[BackgroundOf(upperSource[c].attr, blinkEnabled)],
+                      colors[BackgroundOf(lowerCells[c].attr, blinkEnabled)]};
       if (!(shownRow[c] == want)) draw(row, c, want);
     }
   }
@@ -127,7 +126,7 @@ struct Frame {
   // drawn one by one whatever they hold, so no cell depends on how the
   // terminal erases.
   void startRedraw() {
-    ansi.out.append("\x1b[?7l");
+    ansi.out.append(AutoWrapOff);
     ansi.resetPen();
     ansi.setPen(AnyColor, black, false, false);
     ansi.out.append("\x1b[2J");

@@ -100,7 +100,7 @@ Cell CellAt(int column, int row);
 std::string RowText(int row, int column = 1, int count = -1);
 // The row's characters with the trailing blanks cut off.
 std::string RowTrimmed(int row);
-inline int ForegroundAt(int column, int row) { return CellAt(column, row).attr & 15; }
-inline bool BlinkAt(int column, int row) { return (CellAt(column, row).attr & 0x80) != 0; }
+inline int ForegroundAt(int column, int row) { return ForegroundOf(CellAt(column, row).attr); }
+inline bool BlinkAt(int column, int row) { return (CellAt(column, row).attr & BlinkBit) != 0; }
 
 }  // namespace snm

@@ -8,11 +8,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
+#include "ansi_writer.h"
 #include "console.h"
 #include "files.h"
 #include "program_exit.h"
@@ -27,8 +30,17 @@ namespace {
 // reset, the scroll region reset, auto-wrap on, the cursor shown, the
 // keypad's normal mode (rmkx), Meta reset and restored where it was saved,
 // the screen cleared, the main screen back, and the cursor's own shape.
-constexpr char EnterSequence[] = "\x1b[?1049h\x1b[?7l\x1b[?1h\x1b=\x1b[?1036s\x1b[?1036h";
-constexpr char LeaveSequence[] = "\x1b[0m\x1b[r\x1b[?7h\x1b[?25h\x1b[?1l\x1b>\x1b[?1036l\x1b[?1036r";
+// Each joined at compile time, so that a signal handler writes it whole with
+// one call.
+template <size_t... N>
+constexpr auto Joined(const char (&... parts)[N]) {
+  std::array<char, (N + ...) - sizeof...(N) + 1> out{};
+  size_t at = 0;
+  ((std::copy_n(parts, N - 1, out.begin() + at), at += N - 1), ...);
+  return out;
+}
+constexpr auto EnterSequence = Joined("\x1b[?1049h", AutoWrapOff, "\x1b[?1h\x1b=\x1b[?1036s\x1b[?1036h");
+constexpr auto LeaveSequence = Joined("\x1b[0m\x1b[r", AutoWrapOn, "\x1b[?25h\x1b[?1l\x1b>\x1b[?1036l\x1b[?1036r");
 constexpr char LeaveScreenSequence[] = "\x1b[H\x1b[2J\x1b[?1049l";
 // The cursor's colour: the PC's light grey, and the terminal's own back.
 constexpr char CursorColorSequence[] = "\x1b]12;#aaaaaa\x1b\\";
@@ -116,7 +128,7 @@ void SetPcCursorShape() {
 }
 
 void WriteEnterSequence() {
-  SignalSafeWrite(EnterSequence, sizeof EnterSequence - 1);
+  SignalSafeWrite(EnterSequence.data(), EnterSequence.size() - 1);
   if (g_options.cursorColor) SignalSafeWrite(CursorColorSequence, sizeof CursorColorSequence - 1);
   SetPcCursorShape();
 }
@@ -125,7 +137,7 @@ void WriteEnterSequence() {
 // cursor's shape with the cursor saved for the alternate screen (libvterm
 // does) would otherwise bring back the one it saved at the start.
 void WriteLeaveSequence() {
-  SignalSafeWrite(LeaveSequence, sizeof LeaveSequence - 1);
+  SignalSafeWrite(LeaveSequence.data(), LeaveSequence.size() - 1);
   if (g_options.cursorColor) SignalSafeWrite(CursorColorResetSequence, sizeof CursorColorResetSequence - 1);
   SignalSafeWrite(LeaveScreenSequence, sizeof LeaveScreenSequence - 1);
   if (g_shapeSet.load()) {
