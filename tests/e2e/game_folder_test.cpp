@@ -287,6 +287,10 @@ TEST(GameFolder, ADanglingLinkOrAnyEntryUnderAQuestionFilesNameIsLeftAlone) {
 TEST(GameFolder, HugeOrEndlessQuestionFilesAreNotReadAndTheGamePlays) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit leaves";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit leaves";
+#endif
 #endif
   constexpr unsigned long long HugeSize = 3ull << 30;  // 3 GB, nearly all holes
   constexpr unsigned long long AddressSpace = 512ull << 20;

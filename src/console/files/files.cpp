@@ -310,6 +310,12 @@ Renamed RenameToFreeName(const std::string& from, const std::string& to) {
   if (rc != 0 && errno != EINVAL && errno != ENOSYS) return Renamed::Failed;
 #endif
   if (rc != 0 && ::rename(onDisk.c_str(), to.c_str()) != 0) return Renamed::Failed;
+  // Durable before the caller goes on: a file replaced next (the upgrade's
+  // question file) never reaches the disk before this rename does.
+  if (const int dirFd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
   TellStorage(onDisk, FileChange::Deleted);
   TellStorage(to, FileChange::Written);
   return Renamed::Done;
@@ -655,8 +661,7 @@ void RefreshFolder() {
 
 namespace {
 
-// A failed step of a replacement: noted, with the temporary file's name
-// forgotten by the signal handler.
+// A failed step of a replacement: why, for the caller to report.
 bool ReplacementFailed(PreparedReplacement& r, int systemError, bool notOrdinary = false) {
   r.systemError = systemError;
   r.notOrdinary = notOrdinary;

@@ -130,8 +130,9 @@ void RenameFile(const std::string& from, const std::string& to);
 
 // Renames a file of the current directory to a name that no entry of any
 // kind has, never over one: where the system can tell, an entry made under
-// that name since the caller looked is not replaced. The storage hears of
-// the change as with RenameFile. Never stops the program.
+// that name since the caller looked is not replaced. The rename is durable
+// (the folder synced) before it returns, and the storage hears of it as with
+// RenameFile. Never stops the program.
 enum class Renamed { Done, NameTaken, Failed };
 Renamed RenameToFreeName(const std::string& from, const std::string& to);
 
