@@ -34,12 +34,25 @@ void Put(Console& console, uint8_t ch) {
   PutChar(console.screen, ch);
 }
 
+// Tells the output which keys the wait about to begin takes, when that
+// changed since it was last told.
+void TellOffer(Console& console) {
+  const std::vector<OfferedKey> offer = console.offerMade ? console.offer : AnyKeyOffer();
+  if (console.offerToldOnce && offer == console.offerTold) return;
+  console.offerTold = offer;
+  console.offerToldOnce = true;
+  if (console.output) console.output->offerKeys(offer);
+}
+
 // The one wait for a key (WaitForKey in console.h).
 bool WaitForKey(Console& console, int ms) {
   Keyboard& keyboard = console.keyboard;
   CheckBreak(keyboard);
   if (KeyReady(keyboard)) return true;
-  if (ms != 0) PresentScreen(console);
+  if (ms != 0) {
+    TellOffer(console);
+    PresentScreen(console);
+  }
   if (console.input) console.input->pollKeys(ms, keyboard.queue);
   CheckBreak(keyboard);
   return KeyReady(keyboard);
@@ -57,13 +70,19 @@ uint8_t ReadKey(Console& console) {
   if (!console.keyboard.scanPending)
     while (!WaitForKey(console, -1)) {
     }
-  return TakeKeyByte(console.keyboard);
+  const uint8_t key = TakeKeyByte(console.keyboard);
+  console.offerMade = false;
+  return key;
 }
 
 std::string ReadLine(Console& console, int maxLength) {
   std::string line;
+  // No keys to offer: the line is typed.
+  console.offer.clear();
+  console.offerMade = true;
   while (!TypeIntoLine(line, console.screen, NextWholeKey(console))) {
   }
+  console.offerMade = false;
   CheckBreak(console.keyboard);
   NewLine(console.screen);
   if (maxLength >= 0 && line.size() > static_cast<size_t>(maxLength)) line.resize(maxLength);
@@ -146,7 +165,18 @@ void ResetConsole() {
   ResetKeyboard(console.keyboard);
   console.savedCursorShape = VisibleCursorShape;
   console.randomState = RandomSeed;
+  console.offerMade = false;
 }
+
+// --- The keys a screen takes --------------------------------------------------
+
+void OfferKeys(const std::vector<OfferedKey>& keys) {
+  Console& console = Current();
+  console.offer = keys;
+  console.offerMade = true;
+}
+
+std::vector<OfferedKey> AnyKeyOffer() { return {OfferedKey{"Any key", " "}}; }
 
 // --- Waiting for something other than a key ----------------------------------
 
@@ -306,6 +336,7 @@ bool IntroKeyPressed() { return TakeWaitingKey(Current()); }
 
 void PresentFrame() {
   Console& console = Current();
+  TellOffer(console);  // any key ends the intro
   PresentScreen(console);
   if (console.input) console.input->frameDone();
 }

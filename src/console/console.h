@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "cp437.h"
 #include "keyboard.h"
@@ -34,6 +35,15 @@ struct Date {
   int dayOfWeek = 0;  // 0 = Sunday
 };
 
+// A key that the screen in front of the user takes, for an output that
+// offers keys of its own to press (the browser's key row on a touch
+// screen): what it is called (UTF-8) and the characters it types.
+struct OfferedKey {
+  std::string label;
+  std::string typed;
+  bool operator==(const OfferedKey&) const = default;
+};
+
 // Where the screen model is shown: what the user sees and hears.
 class ConsoleOutput {
  public:
@@ -44,6 +54,10 @@ class ConsoleOutput {
   // While on, leaving would lose a test in progress: an output whose window
   // can simply be closed (the browser's page) asks first.
   virtual void warnBeforeLeaving(bool /*on*/) {}
+  // The keys the screen takes now (OfferKeys), told before a wait for a key
+  // whenever they change: AnyKeyOffer where any key will do, none while a
+  // line is typed.
+  virtual void offerKeys(const std::vector<OfferedKey>& /*keys*/) {}
 };
 
 // Where keys come from, and the program's time: every wait (a key read, a
@@ -85,6 +99,10 @@ struct Console {
   ConsoleInput* input = nullptr;    // none: no key arrives, no wait takes time
   uint16_t savedCursorShape = VisibleCursorShape;  // what HideCursor saved
   uint32_t randomState = RandomSeed;
+  std::vector<OfferedKey> offer;    // the keys offered for the next key read
+  bool offerMade = false;           // an offer stands for the next key read
+  std::vector<OfferedKey> offerTold;  // what the output was last told
+  bool offerToldOnce = false;
 };
 
 // Makes the console the one that the operations act on; nullptr for none
@@ -148,6 +166,15 @@ struct KeptRow {
 };
 KeptRow KeepRow(int row);
 void PutRowBack(const KeptRow& kept);
+
+// --- The keys a screen takes --------------------------------------------------
+// The keys the next key read takes, in the order an output offers them. The
+// offer lasts for that one read, so a prompt that reads until it gets a key
+// it takes offers its keys before each read. A key read without an offer
+// takes any key (AnyKeyOffer); a line read offers none, the line being typed.
+void OfferKeys(const std::vector<OfferedKey>& keys);
+// What a key read without an offer offers: one key, which any key stands for.
+std::vector<OfferedKey> AnyKeyOffer();
 
 // --- Cursor -----------------------------------------------------------------
 void HideCursor();

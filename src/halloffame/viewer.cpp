@@ -118,7 +118,12 @@ void viewHallOfFame(bool afterTest, uint8_t& menuKey) {
   int shown = TableOfKey(menuKey);
   if (shown == 0) shown = DefaultTable;
   drawTable(hof, shown, afterTest);
+  std::vector<OfferedKey> keys;
+  for (int t = 1; t <= HofTableCount; ++t) keys.push_back({std::to_string(t), std::to_string(t)});
+  keys.push_back({"Q", "q"});
+  if (afterTest) keys.push_back({"P", "p"});
   for (;;) {
+    OfferKeys(keys);
     menuKey = UpperCase(ReadKey());
     if (menuKey == 'Q' || (menuKey == 'P' && afterTest)) break;
     int wanted = TableOfKey(menuKey);

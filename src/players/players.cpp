@@ -77,7 +77,14 @@ bool waitForKeyOrPhones() {
 }
 
 Answer takeTurn(int player, const TurnKeys& keys) {
+  // The player's own keys, by what they answer.
+  const auto key = [](const char* what, uint8_t k) {
+    return OfferedKey{std::string(what) + " " + std::string(Cp437Utf8(k)), std::string(1, static_cast<char>(k))};
+  };
+  std::vector<OfferedKey> offer = {key("YES", keys.yes), key("NO", keys.no)};
+  if (keys.maySave) offer.push_back(key("Save", keys.save));
   for (;;) {
+    OfferKeys(offer);
     std::optional<Answer> answer;
     // Keys typed and not yet read come before the phone's answer.
     if (!g_room || WaitForKey(0))

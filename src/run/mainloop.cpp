@@ -37,6 +37,9 @@ uint8_t testRun(RunState& rs, bool playTheIntro, FirstMenu& firstMenu) {
   showTitleScreen();
 
   HideCursor();
+  std::vector<OfferedKey> titleKeys = AnyKeyOffer();
+  titleKeys.push_back({"H", "h"});
+  OfferKeys(titleKeys);
   uint8_t menuKey = UpperCase(ReadKey());
   ShowCursor();
   if (menuKey == 'H') {

@@ -130,7 +130,11 @@ bool selectTest(RunState& rs, const std::string& notice) {
 
   // Digits are taken as typed; the digit of an unavailable test is ignored.
   int k = 0;
+  std::vector<OfferedKey> digits;
+  for (int t = 1; t <= TestCount; ++t)
+    if (available[t]) digits.push_back({std::string(1, TestCatalogue[t].digit), std::string(1, TestCatalogue[t].digit)});
   for (;;) {
+    OfferKeys(digits);
     const uint8_t key = ReadKey();
     if (key >= '1' && key <= '0' + TestCount && available[key - '0']) {
       k = key - '0';
@@ -145,6 +149,7 @@ bool selectTest(RunState& rs, const std::string& notice) {
   if (TestCatalogue[k].savable() && hasSavedGame[k]) {
     WriteText("Do you wish to load the saved game? ");
     do {
+      OfferKeys({{"Y", "y"}, {"N", "n"}});
       resume = UpperCase(ReadKey());
     } while (resume != 'Y' && resume != 'N');
     // No echo and no line end: the next prompt begins with one.

@@ -15,6 +15,7 @@ constexpr int NoEchoColumn = 20;
 
 uint8_t readYesOrNo() {
   for (;;) {
+    OfferKeys({{"Y", "y"}, {"N", "n"}});
     const uint8_t key = UpperCase(ReadKey());
     if (key == 'Y' || key == 'N') return key;
   }
@@ -32,6 +33,7 @@ bool isCustomKey(uint8_t key) { return key >= FirstCustomKey && key <= LastCusto
 // value of 0 never matches, since 0 is outside the key alphabet).
 uint8_t readCustomKey(uint8_t notThis, uint8_t norThis) {
   for (;;) {
+    OfferKeys({});  // any of many: typed on a keyboard
     const uint8_t key = UpperCase(ReadKey());
     if (isCustomKey(key) && key != notThis && key != norThis) return key;
   }
@@ -56,7 +58,10 @@ void askHideAnswers(bool& hideAnswers) {
 void askPlayerCount(int16_t& playerCount) {
   WriteText("How many people will be taking the test (1-9)? ");
   uint8_t key = 0;
+  std::vector<OfferedKey> digits;
+  for (int n = 1; n <= MaxPlayers; ++n) digits.push_back({std::to_string(n), std::to_string(n)});
   do {
+    OfferKeys(digits);
     key = ReadKey();  // digits as typed
   } while (key < '1' || key > '0' + MaxPlayers);
   echoAccepted(key);

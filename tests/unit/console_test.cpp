@@ -353,5 +353,31 @@ TEST(ConsoleScreen, ReadLineErasesBackAcrossTheRowItWrappedFrom) {
   EXPECT_EQ(WhereY(), 6);
 }
 
+// The keys each read takes, told to the output before its wait when they
+// change: the offer made for the read, any key without one, none for a line.
+TEST(ConsoleKeyOffer, EachReadTellsItsKeysOnceTheyChange) {
+  MemoryDisplay display;
+  const std::vector<OfferedKey> yesNo = {{"Y", "y"}, {"N", "n"}};
+  display.type("ab");
+  OfferKeys(yesNo);
+  ReadKey();
+  OfferKeys(yesNo);
+  ReadKey();  // the same keys: not told again
+  display.type("c");
+  ReadKey();  // no offer: any key
+  display.type("name\r");
+  ReadLine(15);
+  display.type("d");
+  OfferKeys(yesNo);
+  ReadKey();
+  EXPECT_EQ(display.offers, (std::vector<std::vector<OfferedKey>>{yesNo, AnyKeyOffer(), {}, yesNo}));
+  // A key already waiting is read without a wait: nothing is told.
+  display.type("e");
+  display.offers.clear();
+  WaitForKey(0);
+  ReadKey();
+  EXPECT_TRUE(display.offers.empty());
+}
+
 }  // namespace
 }  // namespace snm

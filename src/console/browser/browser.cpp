@@ -49,6 +49,22 @@ EM_JS(void, snm_warn_before_leaving, (int on), {
   Module.snmLeaveWarning = on != 0;
 });
 
+// The keys the screen takes, for the page's key row: each key's label and
+// what it types, the two parted by 0x1F and the keys by 0x1E (neither can
+// be in a label or a key the game offers).
+EM_JS(void, snm_offer_keys, (const char* keys), {
+  var text = UTF8ToString(keys);
+  var offered = !text ? [] : text.split(String.fromCharCode(30)).map(function (key) {
+    var parts = key.split(String.fromCharCode(31));
+    return { label: parts[0], typed: parts[1] || "" };
+  });
+  Module.snmOfferedKeys = offered;
+  try {
+    window.dispatchEvent(new CustomEvent('snm-keys', { detail: offered }));
+  } catch (e) {
+  }
+});
+
 // The page learns of a run stopped by a run-time error (web/storage.js
 // points to its reset control when a damaged file was the cause).
 EM_JS(void, snm_run_stopped, (int code, const char* message), {
@@ -272,6 +288,15 @@ void BrowserDisplay::frameDone() {
 // ===== The page ==============================================================
 
 void BrowserDisplay::warnBeforeLeaving(bool on) { snm_warn_before_leaving(on ? 1 : 0); }
+
+void BrowserDisplay::offerKeys(const std::vector<OfferedKey>& keys) {
+  std::string text;
+  for (const OfferedKey& key : keys) {
+    if (!text.empty()) text += '\x1e';
+    text += key.label + '\x1f' + key.typed;
+  }
+  snm_offer_keys(text.c_str());
+}
 
 void BrowserDisplay::runStopped(int code, const std::string& message) {
   snm_run_stopped(code, message.c_str());

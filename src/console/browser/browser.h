@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "console.h"
 #include "fire_picture.h"
@@ -55,6 +56,8 @@ class BrowserDisplay : public ConsoleOutput, public ConsoleInput {
   void delay(int ms) override;
   void frameDone() override;
   void warnBeforeLeaving(bool on) override;
+  // The page's key row on a touch screen offers them.
+  void offerKeys(const std::vector<OfferedKey>& keys) override;
   // Tells the page that a run stopped with this run-time error.
   void runStopped(int code, const std::string& message);
   // What the page's reset control has the game do, at the game's next wait

@@ -65,6 +65,7 @@ class MemoryDisplay : public ConsoleOutput, public ConsoleInput, public FolderSt
   }
   void refreshFolder() override { ++refreshes; }
   void warnBeforeLeaving(bool on) override { leaveWarning = on; leaveWarnings.push_back(on); }
+  void offerKeys(const std::vector<OfferedKey>& keys) override { offers.push_back(keys); }
 
   Date date{2024, 3, 7, 4};
   int delayedMs = 0;
@@ -77,6 +78,7 @@ class MemoryDisplay : public ConsoleOutput, public ConsoleInput, public FolderSt
   int refreshes = 0;
   bool leaveWarning = false;
   std::vector<bool> leaveWarnings;  // every change, in order
+  std::vector<std::vector<OfferedKey>> offers;  // each offer told, in order
 
  private:
   Console console_;
