@@ -239,6 +239,29 @@
   touch.addEventListener('change', function () { applyPointer(); fitFont(); });
 
   var keyRow = document.getElementById('keys');
+  var screenKeys = document.getElementById('screen-keys');
+  // The keys the screen takes, as the game tells them (browser_pre's
+  // 'snm-keys'): made anew each time, and after each press, so that no
+  // pressed, hovered or focused state stays on a key for the next player.
+  var offered = [];
+  function showScreenKeys() {
+    while (screenKeys.firstChild) screenKeys.removeChild(screenKeys.firstChild);
+    offered.forEach(function (key) {
+      var button = document.createElement('button');
+      button.type = 'button';
+      button.textContent = key.label;
+      button.dataset.typed = key.typed;
+      screenKeys.appendChild(button);
+    });
+  }
+  window.addEventListener('snm-keys', function (event) {
+    offered = event.detail || [];
+    showScreenKeys();
+  });
+  if (window.Module.snmOfferedKeys) {
+    offered = window.Module.snmOfferedKeys;
+    showScreenKeys();
+  }
   // The row's keys never take the focus away from the terminal.
   keyRow.addEventListener('pointerdown', function (event) { event.preventDefault(); });
   keyRow.addEventListener('mousedown', function (event) { event.preventDefault(); });
@@ -247,6 +270,12 @@
     if (!key) return;
     if (key === keyboardKey) {
       setDeviceKeyboard(keyboardKey.getAttribute('aria-pressed') !== 'true');
+      return;
+    }
+    if (key.parentNode === screenKeys) {
+      type(key.dataset.typed);
+      showScreenKeys();
+      terminal.focus();
       return;
     }
     var data = TouchKeys[key.dataset.key];
@@ -278,6 +307,8 @@
   // The room the screen may take: the window less what the page shows
   // beside it (the hint, the key row, the lines under the screen).
   function room() {
+    // The key row at its own height, not the room it was given.
+    keyRow.style.height = '';
     var viewport = window.visualViewport;
     var width = document.documentElement.clientWidth;
     var height = window.innerHeight;
@@ -317,6 +348,22 @@
     keepCursorInSight();
   }
 
+  // Upright, the screen takes the phone's width and the key row the height
+  // it leaves, so that the keys are large and little stays empty.
+  var upright = window.matchMedia('(orientation: portrait)');
+  function fillUpright() {
+    if (!touch.matches || !upright.matches) return;
+    var used = 0;
+    for (var i = 0; i < page.children.length; ++i) {
+      var child = page.children[i];
+      if (child.id === 'notice' || child.tagName === 'DIALOG') continue;
+      var style = window.getComputedStyle(child);
+      used += child.getBoundingClientRect().height + parseFloat(style.marginTop) + parseFloat(style.marginBottom);
+    }
+    var spare = Math.floor(window.innerHeight - used);
+    if (spare > 0) keyRow.style.height = (keyRow.getBoundingClientRect().height + spare) + 'px';
+  }
+
   // After a change of the device pixel ratio (browser zoom, another
   // monitor, a phone's emulation) the terminal's renderer, which sizes its
   // canvases for the ratio it started with, is made anew: the screen is
@@ -352,6 +399,8 @@
     var shift = 0;
     var covered = !!viewport && touch.matches && viewport.height < window.innerHeight - 1;
     keyRow.classList.toggle('floating', covered);
+    // Above the device's keyboard the row keeps to its own height.
+    if (covered) keyRow.style.height = ''; else fillUpright();
     var rowTop = 0;
     if (covered) {
       rowTop = viewport.offsetTop + viewport.height - keyRow.getBoundingClientRect().height;

@@ -144,6 +144,67 @@ class WebPage(unittest.TestCase):
         p.insert_text("3")
         self.assertTrue(p.wait_for(lambda: p.row(3) != first), "the viewer did not change table:\n" + p.text())
 
+    def screen_keys(self):
+        return self.page.driver.execute_script(
+            "return Array.from(document.querySelectorAll('#screen-keys button')).map(function (b) {"
+            "  return [b.textContent, b.getBoundingClientRect().height]; })")
+
+    def tap_screen_key(self, label):
+        p = self.page
+        self.assertTrue(p.wait_for(lambda: label in [k[0] for k in self.screen_keys()], 5),
+                        "no %r among %r:\n%s" % (label, self.screen_keys(), p.text()))
+        index = [k[0] for k in self.screen_keys()].index(label)
+        p.tap_element("#screen-keys button:nth-child(%d)" % (index + 1))
+
+    def test_the_key_row_offers_the_keys_each_screen_takes(self):
+        p = self.open(phone=PHONE_UPRIGHT)
+        self.assertShows(2, "WELCOME TO THE")
+        # (what the screen shows, the keys offered, the key tapped)
+        steps = [
+            ("WELCOME TO THE", ["Any key", "H"], "Any key"),
+            ("Please select test to run:", ["1", "2", "3", "4", "5", "6", "7"], "3"),
+            ("Entered for your answer? (Y/N)", ["Y", "N"], "Y"),
+            ("How many people", [str(n) for n in range(1, 10)], "2"),
+            ("customized keys", ["Y", "N"], "N"),
+            ("1. ", ["YES Y", "NO N", "Save S"], "YES Y"),
+            ("P2", ["YES Y", "NO N"], "NO N"),
+            ("2. ", ["YES Y", "NO N", "Save S"], "Save S"),
+            ("Test successfully saved", ["Any key"], "Any key"),
+            ("Press Q to quit the SNM", ["1", "2", "3", "4", "5", "6", "Q", "P"], "Q"),
+        ]
+        for shown, offered, tapped in steps:
+            with self.subTest(screen=shown):
+                self.assertShowsAnywhere(shown)
+                self.assertTrue(p.wait_for(lambda: [k[0] for k in self.screen_keys()] == offered, 5),
+                                "%r offered at %r" % (self.screen_keys(), shown))
+                # Big enough for a thumb.
+                self.assertTrue(all(height >= 44 for _, height in self.screen_keys()), self.screen_keys())
+                self.tap_screen_key(tapped)
+                # Hidden answers: nothing of the tap stays on the row.
+                self.assertTrue(p.focused_on_terminal())
+                self.assertEqual(p.driver.execute_script(
+                    "return document.querySelectorAll('#screen-keys button:focus, #screen-keys button:active').length"), 0)
+        self.assertShowsAnywhere("Thanks for using the SNM!")
+        p.screenshot("phone-screen-keys.png")
+
+    def test_upright_the_key_rows_take_the_room_the_screen_leaves(self):
+        p = self.open(phone=PHONE_UPRIGHT)
+        self.assertShows(2, "WELCOME TO THE")
+        width, height = p.driver.execute_script("return [innerWidth, innerHeight]")
+        screen = p.rect("#screen .xterm-screen")
+        self.assertGreater(screen[2], 0.9 * width)
+        self.assertGreater(p.rect("#turn-hint")[3], 0, "no hint to turn the phone")
+        bottom = max(p.rect(selector)[1] + p.rect(selector)[3] for selector in ("#keys", "#page-lines", "#turn-hint"))
+        self.assertLessEqual(height - bottom, height / 6, "the page leaves %d of %d px empty" % (height - bottom, height))
+        empty = height - bottom + (p.rect("#turn-hint")[1] - screen[1] - screen[3])
+        self.assertLessEqual(empty, height / 6)
+        keys = p.driver.execute_script(
+            "return Array.from(document.querySelectorAll('#keys button')).map(function (b) {"
+            "  return b.getBoundingClientRect().height; })")
+        self.assertTrue(all(h >= 44 for h in keys), keys)
+        self.assertTrue(p.driver.execute_script(
+            "return document.documentElement.scrollHeight <= innerHeight"), "the page does not fit")
+
     def test_with_the_device_keyboard_open_the_cursor_row_and_the_key_row_stay_in_sight(self):
         # The visual viewport as a phone's browser makes it when its keyboard
         # opens: shorter than the window. (No keyboard opens in headless
