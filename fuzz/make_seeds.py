@@ -111,6 +111,8 @@ write("input_decoder", "modifiers-and-answers.txt",
       b"\x1b[1;3B\x1b[6;5~\x1b[1;7P\x1b[23;2~\x1bOb\x1b[28^\x1b\x1b[0n\x1b[0nx\x1b[3n\x1b[1;5\x1b[0n")
 write("input_decoder", "alt-punctuation-and-shape-answer.txt",
       b"\x1b!\x1b{\x1b\\\x1b\r\x1b\t\x1b\x7f\x1b \x1b[1;5E\x1bP1$r2 q\x1b\\\x1bP0$r\x1b\\\x1bPx\x1bP1$r4 q")
+write("input_decoder", "hostile-shape-answers.txt",
+      b"\x1bP1$r2\x1b[B\r q\x1b\\x\x901$r2 q\x9c\x90zz\r\x1b\\\x1bP1$r2\x07q\x1b\\y\x1bP1$r2 q\x1b[0n\x1b\\")
 
 # --- terminal writer: operation scripts (see terminal_writer_fuzz.cpp) ----------
 
