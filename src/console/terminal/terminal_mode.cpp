@@ -179,7 +179,9 @@ int64_t MonotonicNs() {
 // with them; the program is leaving. With nothing owed nothing is read, so
 // keys typed ahead for the shell stay.
 void DrainOwedAnswers() {
-  if (g_status.owed.load() <= 0) {
+  // Counted here, not in the state, whose queue of times is the main loop's.
+  int owed = g_status.owed.load();
+  if (owed <= 0) {
     g_shapeOwed.store(false);
     return;
   }
@@ -202,10 +204,7 @@ void DrainOwedAnswers() {
     bool done = false;
     for (ssize_t i = 0; i < n; ++i) {
       const char c = sink[i];
-      if (c == 'n' && (previous == '0' || previous == '3')) {
-        g_status.dropOldest();
-        if (g_status.owed.load() <= 0) done = true;
-      }
+      if (c == 'n' && (previous == '0' || previous == '3') && --owed <= 0) done = true;
       if (shapeDigit >= 0) {
         if (c >= '0' && c <= '6' && shapeDigit == 10) {
           shapeDigit = c - '0';
