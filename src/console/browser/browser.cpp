@@ -145,15 +145,7 @@ bool BrowserDisplay::blinkHidden(double nowMs) {
   return static_cast<long long>(nowMs / BlinkPhaseMs) % 2 == 1 && !snm_steady_blink();
 }
 
-bool BrowserDisplay::blinkingOnScreen() const {
-  if (!lastScreen_ || !lastScreen_->blinkEnabled) return false;
-  for (int r = 0; r < lastScreen_->rows; ++r)
-    for (int c = 0; c < ScreenColumns; ++c) {
-      const Cell& cell = lastScreen_->cells[r][c];
-      if ((cell.attr & BlinkBit) && !ShowsBlank(cell.ch)) return true;
-    }
-  return false;
-}
+bool BrowserDisplay::blinkingOnScreen() const { return lastScreen_ && ShowsBlinkingGlyph(*lastScreen_); }
 
 void BrowserDisplay::show(ScreenModel& screen) {
   lastScreen_ = &screen;
@@ -177,9 +169,7 @@ void BrowserDisplay::show(ScreenModel& screen) {
     shownHidden_ = screen.blinkEnabled && blinkHidden(NowMs());
     if (shownHidden_) {
       phased_ = screen;
-      for (int r = 0; r < phased_.rows; ++r)
-        for (int c = 0; c < ScreenColumns; ++c)
-          if (phased_.cells[r][c].attr & BlinkBit) phased_.cells[r][c].ch = ' ';
+      BlankBlinkingCells(phased_);
       shown = &phased_;
     }
   }

@@ -120,4 +120,20 @@ void PokeAttributes(ScreenModel& screen, int row, int column, const uint8_t* sou
   for (int i = 0; i < count; ++i) cell[i].attr = source[static_cast<ptrdiff_t>(i) * stride];
 }
 
+bool ShowsBlinkingGlyph(const ScreenModel& screen) {
+  if (!screen.blinkEnabled) return false;
+  for (int r = 0; r < screen.rows; ++r)
+    for (int c = 0; c < ScreenColumns; ++c) {
+      const Cell& cell = screen.cells[r][c];
+      if ((cell.attr & BlinkBit) && !ShowsBlank(cell.ch)) return true;
+    }
+  return false;
+}
+
+void BlankBlinkingCells(ScreenModel& screen) {
+  for (int r = 0; r < screen.rows; ++r)
+    for (int c = 0; c < ScreenColumns; ++c)
+      if (screen.cells[r][c].attr & BlinkBit) screen.cells[r][c].ch = ' ';
+}
+
 }  // namespace snm

@@ -133,4 +133,10 @@ void SetBlinking(ScreenModel& screen, bool enabled);
 void PokeAttributes(ScreenModel& screen, int row, int column, const uint8_t* source, int count,
                     int stride);
 
+// For a back end that blinks the text itself: whether a glyph on the screen
+// blinks (blinking on, a cell not blank with the blink bit), and the
+// screen as its blink's hidden phase shows it, every blinking cell blank.
+bool ShowsBlinkingGlyph(const ScreenModel& screen);
+void BlankBlinkingCells(ScreenModel& screen);
+
 }  // namespace snm

@@ -87,13 +87,7 @@ void TerminalDisplay::takeResize() {
 }
 
 bool TerminalDisplay::blinksInSoftware() const {
-  if (caps_.family.blinksText || !lastScreen_ || !lastScreen_->blinkEnabled) return false;
-  for (int r = 0; r < lastScreen_->rows; ++r)
-    for (int c = 0; c < ScreenColumns; ++c) {
-      const Cell& cell = lastScreen_->cells[r][c];
-      if ((cell.attr & 0x80) && cell.ch != ' ' && cell.ch != 0 && cell.ch != 255) return true;
-    }
-  return false;
+  return !caps_.family.blinksText && lastScreen_ && ShowsBlinkingGlyph(*lastScreen_);
 }
 
 bool TerminalDisplay::BlinkHidden(Clock::time_point at) {
@@ -113,9 +107,7 @@ void TerminalDisplay::redraw() {
     // The hidden phase: blanks in place of the blinking characters, drawn
     // with the model's changes.
     phased_ = *lastScreen_;
-    for (int r = 0; r < phased_.rows; ++r)
-      for (int c = 0; c < ScreenColumns; ++c)
-        if (phased_.cells[r][c].attr & 0x80) phased_.cells[r][c].ch = ' ';
+    BlankBlinkingCells(phased_);
     UpdateTerminal(writer_, phased_, TakeScreenChanges(*lastScreen_), frame_);
   } else {
     UpdateTerminal(writer_, *lastScreen_, frame_);
