@@ -179,13 +179,15 @@ TEST(TerminalFamilies, TheCursorGetsAColourWhereTheTerminalDrawsItInTheCellsColo
   }
 }
 
-// rxvt-unicode does not blink text (SGR 5): there the program blinks it,
-// the title's blinking line shown and hidden in turn while the title waits
-// for a key. xterm blinks it itself: its line stays.
+// rxvt-unicode does not blink text (SGR 5), nor does the Linux console,
+// whose blink attribute is its bright background: there the program blinks
+// it, the title's blinking line shown and hidden in turn while the title
+// waits for a key. xterm blinks it itself: its line stays.
 TEST(TerminalFamilies, WhereTheTerminalDoesNotBlinkTheProgramBlinksTheText) {
-  for (const char* term : {"rxvt-unicode-256color", "xterm-256color"}) {
+  for (const char* term : {"rxvt-unicode-256color", "linux", "xterm-256color"}) {
     SCOPED_TRACE(term);
-    const bool program = std::string(term).starts_with("rxvt");
+    const bool program = std::string(term) != "xterm-256color";
+    const bool sentAsBlinking = std::string(term) != "linux";
     TempDir dir;
     SessionOptions o = Answering(InFolder(dir));
     o.env = {{"TERM", term}};
@@ -198,7 +200,7 @@ TEST(TerminalFamilies, WhereTheTerminalDoesNotBlinkTheProgramBlinksTheText) {
       const bool there = s.rowText(18).find("Press any key to continue") != std::string::npos;
       (there ? shown : hidden)++;
       if (there) {
-        EXPECT_TRUE(s.cell(static_cast<int>(s.rowText(18).find("Press")) + 1, 18).blink) << "not sent as blinking";
+        EXPECT_EQ(s.cell(static_cast<int>(s.rowText(18).find("Press")) + 1, 18).blink, sentAsBlinking);
       }
     }
     EXPECT_GT(shown, 0);

@@ -56,6 +56,7 @@ TEST(TerminalCaps, EachFamilyGetsItsOwnTraits) {
     const char* tmux;
     bool needsReport, bce, cursorColor, blinks, sizeRequest;
     bool halfBlocks = true;
+    bool brightBackgroundByBlink = false;
   };
   const Case cases[] = {
       {"xterm-256color", nullptr, nullptr, true, true, false, true, true},
@@ -67,7 +68,7 @@ TEST(TerminalCaps, EachFamilyGetsItsOwnTraits) {
       {"tmux-256color", nullptr, nullptr, false, true, false, true, false},
       {"rxvt-unicode-256color", nullptr, nullptr, false, true, true, false, true},
       {"st-256color", nullptr, nullptr, false, true, false, true, false},
-      {"linux", nullptr, nullptr, false, true, false, true, false, false},
+      {"linux", nullptr, nullptr, false, true, false, false, false, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.term) + (c.vte ? " VTE_VERSION" : "") + (c.tmux ? " TMUX" : ""));
@@ -78,6 +79,7 @@ TEST(TerminalCaps, EachFamilyGetsItsOwnTraits) {
     EXPECT_EQ(t.blinksText, c.blinks);
     EXPECT_EQ(t.sizeRequest, c.sizeRequest);
     EXPECT_EQ(t.halfBlocks, c.halfBlocks);
+    EXPECT_EQ(t.brightBackgroundByBlink, c.brightBackgroundByBlink);
   }
 }
 

@@ -521,6 +521,44 @@ TEST(TerminalWriter, WithoutBackgroundColorEraseTheScrolledAndErasedCellsAreWrit
   }
 }
 
+// The Linux console in 16 colours shows SGR 100-107 dark; its blink
+// attribute is the bright background instead. A bright background goes as
+// its dark colour with SGR 5, a dark one without, and blinking text is
+// never sent SGR 5 there (the program blinks it).
+TEST(TerminalWriter, OnTheLinuxConsoleABrightBackgroundIsItsDarkColourWithTheBlinkBit) {
+  for (bool blinkEnabled : {false, true}) {
+    SCOPED_TRACE(blinkEnabled ? "blinking on" : "bright backgrounds");
+    ScreenModel m = StartModel();
+    m.blinkEnabled = blinkEnabled;
+    m.colorsChanged = true;
+    Put(m, 3, 10, "Bright", 0xCF);  // white on light red (or blinking white on red)
+    Put(m, 4, 10, "Dark", 0x4F);    // white on red
+    TerminalWriter w;
+    TerminalCaps caps{ColorDepth::Ansi16, 25, 80};
+    caps.family.brightBackgroundByBlink = true;
+    ResetTerminalWriter(w, caps);
+    Emulator e(25, 80);
+    const std::string out = Update(w, m, e);
+    for (int sgr = 100; sgr <= 107; ++sgr) {
+      EXPECT_EQ(out.find("[" + std::to_string(sgr) + "m"), std::string::npos) << sgr;
+      EXPECT_EQ(out.find(";" + std::to_string(sgr) + "m"), std::string::npos) << sgr;
+      EXPECT_EQ(out.find(";" + std::to_string(sgr) + ";"), std::string::npos) << sgr;
+      EXPECT_EQ(out.find("[" + std::to_string(sgr) + ";"), std::string::npos) << sgr;
+    }
+    EXPECT_EQ(e.rowText(3).substr(10, 6), "Bright");
+    for (int col = 10; col < 16; ++col) {
+      EXPECT_EQ(e.cell(3, col).blink, !blinkEnabled) << "column " << col;
+      EXPECT_EQ(e.cell(3, col).bg.index, 1) << "ANSI red";
+    }
+    for (int col = 10; col < 14; ++col) {
+      EXPECT_FALSE(e.cell(4, col).blink) << "column " << col;
+      EXPECT_EQ(e.cell(4, col).bg.index, 1) << "ANSI red";
+    }
+    // Around the text the black background has no blink bit.
+    EXPECT_FALSE(e.cell(3, 30).blink);
+  }
+}
+
 // ----- The 50-row mode ------------------------------------------------------
 
 // The intro's screen: 50 rows, blinking off, the standard registers, a known

@@ -10,6 +10,11 @@ void ForgetAnsiState(AnsiState& state) {
 }
 
 void AnsiWriter::setPen(uint32_t fg, uint32_t bg, bool blinkMatters, bool blink) {
+  if (brightBackgroundByBlink) {
+    const uint32_t background = bg != AnyColor ? bg : state.penBg;
+    blinkMatters = true;
+    blink = background < 16 && AnsiOfPcColor(static_cast<int>(background)) >= 8;
+  }
   size_t start = out.size();
   auto separate = [&] {
     out.push_back(out.size() == start ? '[' : ';');
@@ -28,7 +33,10 @@ void AnsiWriter::setPen(uint32_t fg, uint32_t bg, bool blinkMatters, bool blink)
   }
   if (bg != AnyColor && bg != state.penBg) {
     separate();
-    AppendColor(out, depth, true, bg);
+    if (brightBackgroundByBlink && bg < 16)
+      AppendInt(out, static_cast<uint32_t>(40 + (AnsiOfPcColor(static_cast<int>(bg)) & 7)));
+    else
+      AppendColor(out, depth, true, bg);
     state.penBg = bg;
   }
   if (out.size() == start)

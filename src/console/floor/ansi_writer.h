@@ -105,6 +105,11 @@ struct AnsiWriter {
   ColorDepth depth;
   int columns;
   const Look* shown;
+  // The Linux console in 16 colours: it shows SGR 100-107 dark, and its
+  // blink attribute (SGR 5) is the background's bright bit instead. A
+  // bright background is sent as its dark colour with SGR 5, and SGR 5 means
+  // nothing else (the program blinks text itself there).
+  bool brightBackgroundByBlink = false;
 
   // --- The pen ---------------------------------------------------------
 

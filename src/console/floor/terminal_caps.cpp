@@ -49,7 +49,10 @@ TerminalFamilyTraits TerminalFamilyOf(const TerminalEnvironment& environment) {
   traits.cursorColorOfItsOwn = rxvt && !tmux;
   traits.blinksText = !(rxvt && !tmux);
   traits.sizeRequest = !tmux && !screen && (xterm || rxvt || vte);
-  traits.halfBlocks = term != "linux" && !term.starts_with("linux-");
+  const bool console = term == "linux" || term.starts_with("linux-");
+  traits.halfBlocks = !console;
+  traits.brightBackgroundByBlink = console;
+  traits.blinksText = traits.blinksText && !console;
   return traits;
 }
 

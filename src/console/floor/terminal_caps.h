@@ -47,7 +47,8 @@ struct TerminalFamilyTraits {
   // rxvt-unicode: draws the cursor in the colours of the cell under it (on
   // the game's black, black) and does not blink text (SGR 5). The cursor is
   // given a colour of its own (OSC 12, put back with OSC 112), and blinking
-  // text is blinked by the program.
+  // text is blinked by the program, as on the Linux console, where SGR 5 is
+  // the bright background.
   bool cursorColorOfItsOwn = false;
   bool blinksText = true;
   // Takes the window size request (CSI 8 ; rows ; columns t): xterm where
@@ -59,6 +60,9 @@ struct TerminalFamilyTraits {
   // the fire shows one colour, its lower half's, as a blank or a full
   // block.
   bool halfBlocks = true;
+  // The Linux console's blink attribute is its bright background (on the
+  // framebuffer console, where text does not blink): see AnsiWriter.
+  bool brightBackgroundByBlink = false;
 };
 TerminalFamilyTraits TerminalFamilyOf(const TerminalEnvironment& environment);
 
