@@ -474,6 +474,11 @@ TEST(TerminalDecoder, HeldBytesWaitForMoreOrAreSettledWhenTimeRunsOut) {
       {{"\xe2\x96"}, true, {}, false},
       // Keys before a held ESC are delivered at once.
       {{"ab\x1b"}, false, {Ch('a'), Ch('b')}, true},
+      // An 8-bit DCS alone, or with the start of an answer that goes wrong,
+      // is settled by the pause and nothing of it is held after.
+      {{"\x90"}, true, {}, false},
+      {{"\x90", "\x0d"}, true, {}, false},
+      {{"\x90" "1$x"}, true, {}, false},
   };
   for (const TimedCase& c : cases) {
     InputDecoder decoder;

@@ -646,6 +646,12 @@ int InputDecoder::expire(std::deque<Key>& queue) {
   }
   int keys = drain(true, queue, heldSinceMs_);
   droppingRest_ = false;  // what comes after a pause is typed anew
+  if (droppingAnswer_) {
+    // The settling itself found an answer gone wrong (an 8-bit DCS alone,
+    // say): the pause ends it too, with an ESC held as its last byte.
+    droppingAnswer_ = false;
+    heldLength_ = 0;
+  }
   return keys;
 }
 
