@@ -103,8 +103,12 @@ std::string PhoneViewJson(const PhoneView& view, const std::string* address, con
   json out;
   out["stage"] = StageName(view.stage);
   json players = json::array();
+  // A seat a phone may claim now: at the join screen, free, open to phones.
+  auto claimable = [&view](int p) {
+    return view.stage == TestStage::Joining && !view.claimed[p] && !view.keysOnly[p];
+  };
   for (int p = 1; p <= view.players; ++p)
-    players.push_back({{"player", p}, {"color", playerColor(p)}, {"free", !view.claimed[p]}});
+    players.push_back({{"player", p}, {"color", playerColor(p)}, {"free", claimable(p)}});
   out["players"] = players;
   out["you"] = view.you;
   if (view.you != 0) out["key"] = view.key;

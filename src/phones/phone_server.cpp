@@ -47,7 +47,7 @@ constexpr size_t MaxHeaderBytes = 2048;
 constexpr size_t MaxMessageBytes = 256;
 // Sockets open in all, from their accept until they are closed. When full,
 // a socket being closed goes first, then the oldest connection that has not
-// shown the secret yet, for a new one.
+// shown the secret yet, then a seatless WebSocket (below), for a new one.
 constexpr int MaxConnections = 48;
 // The game's own files need descriptors too: the server keeps its sockets
 // to this share of the process's file limit (a quarter), however small the
@@ -57,12 +57,15 @@ constexpr int FileLimitShare = 4;
 constexpr rlim_t FileLimitWanted = 4096;
 // After an accept fails (no descriptor left, say), the next waits this long.
 constexpr auto AcceptRetryDelay = std::chrono::milliseconds(100);
-// WebSockets that hold no seat. Beyond them, up to MaxPlayers more are let
-// in on the condition that their first message claims a seat (a phone
-// coming back with its key, or a new one taking a free player): so the
-// claimed players' phones always get back in, and seated sockets (MaxPlayers
-// at most) and these together leave room for new connections.
-constexpr int MaxUnseatedSockets = 16;
+// WebSockets that hold no seat, from one address (an IPv4 address or an
+// IPv6 /64), counted once the request's headers are read: a fifth from
+// there closes the oldest of them. Addresses never crowd out each other's
+// phones: when the server is full, the address with the most seatless
+// sockets gives up its oldest one.
+constexpr int MaxSeatlessPerAddress = 4;
+// A WebSocket without a seat has this long to claim one; then it is closed,
+// and its page waits for a tap.
+constexpr auto ClaimTimeout = std::chrono::seconds(30);
 // Messages per second per connection, with a burst of this many.
 constexpr double MessagesPerSecond = 10.0;
 constexpr double MessageBurst = 20.0;
@@ -230,9 +233,9 @@ struct PhoneServer::Impl {
   bool newConnectionAllowed(const tcp::endpoint& peer);
   void makeRoom();
   void tellAll();
-  int unseatedSockets();
-  int onProbation();
-  void dropOldestOnProbation();
+  int seatlessFrom(const std::string& addressKey);
+  std::shared_ptr<SocketSession> oldestSeatless(const std::string& addressKey);
+  bool closeOldestSeatless();
   void sayGoodbye();
   void waitForGoodbyes(Clock::time_point until);
 
@@ -279,11 +282,14 @@ enum class Goodbye { Polite, Misbehaved };
 // A WebSocket that showed the secret: a phone, seated or not.
 class SocketSession : public std::enable_shared_from_this<SocketSession> {
  public:
-  SocketSession(PhoneServer::Impl& server, tcp::socket socket, SocketTicket ticket, uint64_t id)
+  SocketSession(PhoneServer::Impl& server, tcp::socket socket, SocketTicket ticket, uint64_t id,
+                std::string addressKey)
       : server_(server),
         ws_(std::move(socket)),
         closeTimer_(server.ioc),
+        claimTimer_(server.ioc),
         id_(id),
+        addressKey_(std::move(addressKey)),
         messages_(MessagesPerSecond, MessageBurst),
         controlFrames_(ControlFramesPerSecond, ControlFrameBurst) {
     ws_.next_layer().ticket = std::move(ticket);
@@ -308,24 +314,32 @@ class SocketSession : public std::enable_shared_from_this<SocketSession> {
     ws_.control_callback([this, weak](websocket::frame_type kind, beast::string_view) {
       if (!controlFrames_.take()) misbehaved(weak, kind == websocket::frame_type::close ? "too many closes" : "too many pings");
     });
+    // Counted among its address's seatless sockets from now on.
+    if (server_.seatlessFrom(addressKey_) >= MaxSeatlessPerAddress)
+      if (auto oldest = server_.oldestSeatless(addressKey_))
+        oldest->closeWith(websocket::close_code::try_again_later, "too many phones at one address", Goodbye::Polite);
+    server_.sockets[id_] = weak_from_this();
+    noteSeat(false);
     ws_.async_accept(request, [self = shared_from_this()](beast::error_code ec) { self->onAccept(ec); });
   }
 
   void tell() {
     dirty_ = true;
-    if (!writing_) writeNext();
+    if (!writing_ && accepted_) writeNext();
   }
 
   void closeWith(websocket::close_code code, const std::string& reason, Goodbye how) {
     if (closing_ || shut_) return;
     closing_ = true;
     closeReason_ = websocket::close_reason(code, reason);
+    claimTimer_.cancel();
     leave();
     server_.closing.push_back(weak_from_this());
     closeTimer_.expires_after(how == Goodbye::Misbehaved ? Clock::duration(MisbehavedGrace) : CloseGrace);
     closeTimer_.async_wait([self = shared_from_this()](beast::error_code ec) {
       if (!ec) self->shut();
     });
+    if (!accepted_) return shut();  // no close frame before the handshake's answer
     if (!writing_) startClose();
   }
 
@@ -334,12 +348,14 @@ class SocketSession : public std::enable_shared_from_this<SocketSession> {
     if (shut_) return;
     shut_ = true;
     closeTimer_.cancel();
+    claimTimer_.cancel();
     beast::get_lowest_layer(ws_).closeNow();
     leave();
   }
 
-  bool seated() const { return seated_; }
-  bool onProbation() const { return probation_; }
+  // Seatless, open, and not told to go: counted against its address.
+  bool seatless() const { return !seated_ && !closing_ && !shut_; }
+  const std::string& addressKey() const { return addressKey_; }
 
  private:
   // Told from inside the stream: the close is made on the server's next turn.
@@ -352,12 +368,7 @@ class SocketSession : public std::enable_shared_from_this<SocketSession> {
   void onAccept(beast::error_code ec) {
     if (ec) return shut();
     if (closing_) return;
-    if (server_.unseatedSockets() >= MaxUnseatedSockets) {
-      // The oldest on probation makes room: it had its chance to claim.
-      if (server_.onProbation() >= MaxPlayers) server_.dropOldestOnProbation();
-      probation_ = true;
-    }
-    server_.sockets[id_] = weak_from_this();
+    accepted_ = true;
     tell();
     read();
   }
@@ -380,21 +391,16 @@ class SocketSession : public std::enable_shared_from_this<SocketSession> {
     std::string reason;
     const std::optional<PhoneMessage> message = ReadPhoneMessage(text, reason);
     if (!message) return closeWith(websocket::close_code::policy_error, reason, Goodbye::Misbehaved);
-    if (probation_ && message->kind != PhoneMessage::Claim)
-      return closeWith(websocket::close_code::try_again_later, "the room is full", Goodbye::Polite);
     if (message->kind == PhoneMessage::Claim) {
       uint64_t replaced = 0;
       const ClaimResult result =
           server_.room->claim(id_, message->player, message->key, RandomToken(RoomSecretBytes), &replaced);
-      seated_ = result == ClaimResult::Claimed;
-      if (probation_ && !seated_)
-        return closeWith(websocket::close_code::try_again_later, "the room is full", Goodbye::Polite);
-      probation_ = false;
+      if (result == ClaimResult::Claimed) noteSeat(true);
       if (replaced != 0) {
         auto it = server_.sockets.find(replaced);
         if (it != server_.sockets.end())
           if (auto old = it->second.lock()) {
-            old->seated_ = false;
+            old->noteSeat(false);
             old->closeWith(websocket::close_code::normal, "this player came back on another connection",
                            Goodbye::Polite);
           }
@@ -411,6 +417,7 @@ class SocketSession : public std::enable_shared_from_this<SocketSession> {
     if (!dirty_ || shut_) return;
     dirty_ = false;
     const PhoneView view = server_.room->view(id_);
+    noteSeat(view.you != 0);  // the host may have freed it
     const bool first = !introduced_;
     introduced_ = true;
     out_ = PhoneViewJson(view, first ? &server_.room->address() : nullptr,
@@ -430,6 +437,25 @@ class SocketSession : public std::enable_shared_from_this<SocketSession> {
     ws_.async_close(closeReason_, [self = shared_from_this()](beast::error_code) { self->shut(); });
   }
 
+  // Whether the connection holds a seat; one without has ClaimTimeout to
+  // claim one.
+  void noteSeat(bool seated) {
+    if (seated == seated_ && (seated || claimTimerSet_)) return;
+    seated_ = seated;
+    claimTimerSet_ = !seated;
+    if (seated) {
+      claimTimer_.cancel();
+      return;
+    }
+    claimTimer_.expires_after(ClaimTimeout);
+    claimTimer_.async_wait([weak = weak_from_this()](beast::error_code ec) {
+      if (ec) return;
+      if (auto self = weak.lock())
+        if (!self->seated_)
+          self->closeWith(websocket::close_code::try_again_later, "no player was chosen in time", Goodbye::Polite);
+    });
+  }
+
   void leave() {
     if (left_) return;
     left_ = true;
@@ -441,8 +467,10 @@ class SocketSession : public std::enable_shared_from_this<SocketSession> {
   PhoneServer::Impl& server_;
   websocket::stream<PhoneStream> ws_;
   asio::steady_timer closeTimer_;
+  asio::steady_timer claimTimer_;
   beast::flat_buffer buffer_;
   uint64_t id_;
+  std::string addressKey_;
   TokenBucket messages_;
   TokenBucket controlFrames_;
   std::string out_;
@@ -455,7 +483,8 @@ class SocketSession : public std::enable_shared_from_this<SocketSession> {
   bool shut_ = false;
   bool left_ = false;
   bool seated_ = false;
-  bool probation_ = false;  // let in beyond the unseated sockets: must claim
+  bool claimTimerSet_ = false;
+  bool accepted_ = false;  // the handshake done: views may be written
 };
 
 // A connection that has not shown the secret yet: one request, read whole
@@ -507,7 +536,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
           request.count(http::field::sec_websocket_key) == 1) {
         stream_.expires_never();
         const uint64_t id = server_.nextId++;
-        std::make_shared<SocketSession>(server_, stream_.release_socket(), std::move(ticket_), id)
+        beast::error_code ignored;
+        const std::string addressKey = AddressKey(stream_.socket().remote_endpoint(ignored));
+        std::make_shared<SocketSession>(server_, stream_.release_socket(), std::move(ticket_), id, addressKey)
             ->run(std::move(request));
         return;
       }
@@ -569,33 +600,41 @@ void PhoneServer::Impl::makeRoom() {
   if (!waiting.empty()) {
     if (auto oldest = waiting.front().lock()) oldest->drop();
     waiting.pop_front();
+    return;
   }
+  closeOldestSeatless();
 }
 
-int PhoneServer::Impl::unseatedSockets() {
+int PhoneServer::Impl::seatlessFrom(const std::string& addressKey) {
   int n = 0;
   for (auto& [id, weak] : sockets)
     if (auto s = weak.lock())
-      if (!s->seated() && !s->onProbation()) ++n;
+      if (s->seatless() && s->addressKey() == addressKey) ++n;
   return n;
 }
 
-int PhoneServer::Impl::onProbation() {
-  int n = 0;
+std::shared_ptr<SocketSession> PhoneServer::Impl::oldestSeatless(const std::string& addressKey) {
+  // The ids grow with every connection: the first found is the oldest.
   for (auto& [id, weak] : sockets)
     if (auto s = weak.lock())
-      if (s->onProbation()) ++n;
-  return n;
+      if (s->seatless() && s->addressKey() == addressKey) return s;
+  return nullptr;
 }
 
-void PhoneServer::Impl::dropOldestOnProbation() {
-  // The ids grow with every connection: the smallest is the oldest.
+// The oldest seatless socket of the address that has the most, closed now.
+bool PhoneServer::Impl::closeOldestSeatless() {
+  std::map<std::string, int> counts;
   for (auto& [id, weak] : sockets)
     if (auto s = weak.lock())
-      if (s->onProbation()) {
-        s->closeWith(websocket::close_code::try_again_later, "the room is full", Goodbye::Polite);
-        return;
-      }
+      if (s->seatless()) ++counts[s->addressKey()];
+  if (counts.empty()) return false;
+  const auto most = std::max_element(counts.begin(), counts.end(),
+                                     [](const auto& a, const auto& b) { return a.second < b.second; });
+  std::shared_ptr<SocketSession> oldest = oldestSeatless(most->first);
+  if (!oldest) return false;
+  oldest->closeWith(websocket::close_code::try_again_later, "the room is full", Goodbye::Polite);
+  oldest->shut();
+  return true;
 }
 
 void PhoneServer::Impl::onAccept(beast::error_code ec, tcp::socket socket) {

@@ -68,8 +68,13 @@ void endTestOnPhones(TestStage stage) {
   if (g_room) g_room->endTest(stage);
 }
 
-bool waitForKeyOrPhones() {
-  const uint64_t seen = g_room ? g_room->version() : 0;
+void setKeysOnly(int player, bool keysOnly) {
+  if (g_room) g_room->setKeysOnly(player, keysOnly);
+}
+
+uint64_t phonesVersion() { return g_room ? g_room->version() : 0; }
+
+bool waitForKeyOrPhones(uint64_t seen) {
   for (;;) {
     if (g_room && g_room->version() != seen) return false;
     if (WaitForKey(-1)) return true;

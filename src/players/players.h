@@ -31,9 +31,14 @@ void openSeats(int players);
 // bytes (the phones get them as UTF-8).
 void showQuestionOnPhones(int number, const std::string& text, const std::string& section);
 void endTestOnPhones(TestStage stage);
+// The host closes the player's seat to phones, or opens it again
+// (PlayersRoom::setKeysOnly).
+void setKeysOnly(int player, bool keysOnly);
+// Grows with every change a phone makes to the room.
+uint64_t phonesVersion();
 // Waits until a key is waiting (true; it is not taken) or a phone has
-// changed the room (false).
-bool waitForKeyOrPhones();
+// changed the room since it stood at version `seen` (false).
+bool waitForKeyOrPhones(uint64_t seen);
 
 // The keys a player answers with, as the options set them (upper case).
 struct TurnKeys {

@@ -8,6 +8,14 @@ namespace {
 
 bool Seated(int player, int players) { return player >= 1 && player <= players; }
 
+// A seat's claim given up; whether the host keeps it for the keys stays.
+template <class Seat>
+void release(Seat& seat) {
+  const bool keysOnly = seat.keysOnly;
+  seat = Seat{};
+  seat.keysOnly = keysOnly;
+}
+
 }  // namespace
 
 PlayersRoom::PlayersRoom(std::string address, PhoneCode code)
@@ -46,7 +54,7 @@ void PlayersRoom::open(int players) {
   for (int p = 1; p <= MaxPlayers; ++p) {
     seats_[p].held.reset();
     seats_[p].answered = false;
-    if (p > players_) seats_[p] = Seat{};
+    if (p > players_) release(seats_[p]);
   }
   stage_ = TestStage::Joining;
   questionNumber_ = 0;
@@ -97,8 +105,19 @@ void PlayersRoom::noteAnswered(int player) {
 
 AnswersBy PlayersRoom::answersBy(int player) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!Seated(player, players_) || !seats_[player].claimed) return AnswersBy::Keys;
+  if (!Seated(player, players_)) return AnswersBy::Keys;
+  if (seats_[player].keysOnly) return AnswersBy::KeysOnly;
+  if (!seats_[player].claimed) return AnswersBy::Keys;
   return seats_[player].connection != 0 ? AnswersBy::Phone : AnswersBy::PhoneAway;
+}
+
+void PlayersRoom::setKeysOnly(int player, bool keysOnly) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!Seated(player, players_)) return;
+  Seat& s = seats_[player];
+  if (keysOnly) s = Seat{};
+  s.keysOnly = keysOnly;
+  changedByGame(lock);
 }
 
 uint64_t PlayersRoom::version() const {
@@ -112,10 +131,13 @@ ClaimResult PlayersRoom::claim(uint64_t connection, int player, const std::strin
   if (replaced) *replaced = 0;
   if (!Seated(player, players_)) return ClaimResult::NoSuchPlayer;
   Seat& s = seats_[player];
-  if (s.claimed && (key.empty() || key != s.key)) return ClaimResult::Taken;
+  if (s.keysOnly || (s.claimed && (key.empty() || key != s.key))) return ClaimResult::Taken;
+  // During a test nobody may take a seat that was free when it started:
+  // the player at the keys would find the turn already answered.
+  if (!s.claimed && stage_ != TestStage::Joining) return ClaimResult::NotNow;
   // One seat per connection: a phone that claims another gives up the first.
   for (int p = 1; p <= MaxPlayers; ++p)
-    if (p != player && seats_[p].connection == connection) seats_[p] = Seat{};
+    if (p != player && seats_[p].connection == connection) release(seats_[p]);
   if (s.claimed) {
     if (replaced && s.connection != connection) *replaced = s.connection;
   } else {
@@ -160,6 +182,7 @@ PhoneView PlayersRoom::view(uint64_t connection) const {
   v.players = players_;
   for (int p = 1; p <= players_; ++p) {
     v.claimed[p] = seats_[p].claimed;
+    v.keysOnly[p] = seats_[p].keysOnly;
     if (seats_[p].claimed && seats_[p].connection == connection) {
       v.you = p;
       v.key = seats_[p].key;

@@ -34,10 +34,11 @@ enum class Answer { Yes, No, Save, Escape };
 // Where the test stands, as the players' phones show it.
 enum class TestStage { Joining, Question, Finished, Aborted, Saved };
 
-// How a player answers: at the keys (no phone holds the player's seat), or
-// on a phone, joined or away (its connection gone, the seat kept for its
-// return).
-enum class AnswersBy { Keys, Phone, PhoneAway };
+// How a player answers: at the keys (no phone holds the player's seat, and
+// one may claim it at the join screen), at the keys only (the host closed
+// the seat to phones), or on a phone, joined or away (its connection gone,
+// the seat kept for its return).
+enum class AnswersBy { Keys, KeysOnly, Phone, PhoneAway };
 
 // The room's QR code: size x size modules, row by row, 1 for dark; without
 // the quiet zone, which whoever draws it adds.
@@ -49,14 +50,17 @@ struct PhoneCode {
   }
 };
 
-// The answer a claim came back with.
-enum class ClaimResult { Claimed, Taken, NoSuchPlayer };
+// The answer a claim came back with: a free seat is claimed only at the
+// join screen (NotNow during a test and after it); a taken one, or one the
+// host keeps for the keys, only with its key.
+enum class ClaimResult { Claimed, Taken, NoSuchPlayer, NotNow };
 
 // What a phone is shown: the room as one phone sees it.
 struct PhoneView {
   TestStage stage = TestStage::Joining;
   int players = 0;                   // seats open: 1..players
   bool claimed[MaxPlayers + 1] = {};  // by any phone
+  bool keysOnly[MaxPlayers + 1] = {};  // closed to phones by the host
   int you = 0;                     // the seat this connection holds, 0: none
   std::string key;                 // that seat's key, for a reconnect
   int questionNumber = 0;
@@ -92,13 +96,17 @@ class PlayersRoom {
   // The player's answer was taken (by key or phone): the phone shows it in.
   void noteAnswered(int player);
   AnswersBy answersBy(int player) const;
+  // The host closes the player's seat to phones (the phone holding it, if
+  // any, loses it and its key) or opens it again. A closed seat stays
+  // closed, test after test, until the host opens it.
+  void setKeysOnly(int player, bool keysOnly);
   // Grows with every change a phone makes.
   uint64_t version() const;
 
   // ---- The server's side (connection ids are the server's, never 0) ------
-  // A claim of a free seat; or of a claimed one with its key (a phone come
-  // back), which moves the seat to this connection. The seat's key comes
-  // back in the view.
+  // A claim of a free seat, at the join screen only; or, at any stage, of a
+  // claimed one with its key (a phone come back), which moves the seat to
+  // this connection. The seat's key comes back in the view.
   ClaimResult claim(uint64_t connection, int player, const std::string& key,
                     const std::string& newKey, uint64_t* replaced);
   // An answer from the connection holding the player's seat, to the
@@ -111,6 +119,7 @@ class PlayersRoom {
  private:
   struct Seat {
     bool claimed = false;
+    bool keysOnly = false;
     std::string key;
     uint64_t connection = 0;  // 0: away
     std::optional<Answer> held;  // the phone's answer to the question on screen

@@ -1,11 +1,13 @@
 // The join screen: the room's QR code and address on the big screen, and
 // a row for each player saying whether a phone has joined.
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "colors.h"
 #include "console.h"
 #include "cp437.h"
+#include "keys.h"
 #include "players.h"
 #include "setup.h"
 
@@ -19,6 +21,9 @@ constexpr int QuietZone = 4;
 constexpr int AddressRow = 2;
 constexpr int CodeTop = 4;
 constexpr int CodeLeft = 2;
+// The players' rows are drawn again at most this often for the phones'
+// changes (a host's key draws them at once).
+constexpr auto SeatsRedrawInterval = std::chrono::milliseconds(250);
 
 bool lightAt(const PhoneCode& code, int x, int y) {
   const int whole = code.size + 2 * QuietZone;
@@ -64,6 +69,9 @@ void drawSeats(int column, int16_t playerCount) {
       case AnswersBy::Keys:
         WriteText(": keys           ");
         break;
+      case AnswersBy::KeysOnly:
+        WriteText(": keys only      ");
+        break;
     }
   }
 }
@@ -92,7 +100,11 @@ void showJoinScreen(int16_t playerCount, bool hideAnswers) {
   GotoXY(column, row++);
   WriteText("Without a phone, a player");
   GotoXY(column, row++);
-  WriteText("answers with the keys.");
+  WriteText("answers with the keys. The");
+  GotoXY(column, row++);
+  WriteText("player's digit keeps a seat");
+  GotoXY(column, row++);
+  WriteText("for the keys, or opens it.");
   ++row;
   if (hideAnswers) {
     GotoXY(column, row++);
@@ -108,12 +120,43 @@ void showJoinScreen(int16_t playerCount, bool hideAnswers) {
   const int codeBottom = CodeTop + (code.size + 2 * QuietZone + 1) / 2 - 1;
   GotoXY(column, std::max(codeBottom, row));
   SetTextColor(LightMagenta);
-  WriteText("Any key starts the test.");
+  WriteText("Enter or Space starts the test.");
 
+  uint64_t drawn = phonesVersion();
   drawSeats(column, playerCount);
-  while (!waitForKeyOrPhones()) drawSeats(column, playerCount);
-  // The key that starts the test is taken whole.
-  if (ReadKey() == 0) ReadKey();
+  auto drawnAt = std::chrono::steady_clock::now();
+  for (;;) {
+    if (!waitForKeyOrPhones(drawn)) {
+      // Phones coming and going are drawn a few times a second at most;
+      // keys are still taken at once.
+      const auto due = drawnAt + SeatsRedrawInterval;
+      for (auto now = std::chrono::steady_clock::now(); now < due; now = std::chrono::steady_clock::now())
+        if (WaitForKey(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(due - now).count()))) break;
+      if (!WaitForKey(0)) {
+        drawn = phonesVersion();
+        drawSeats(column, playerCount);
+        drawnAt = std::chrono::steady_clock::now();
+        continue;
+      }
+    }
+    // Enter or Space starts the test; a player's digit closes or opens that
+    // seat; any other key (an extended one taken whole) does nothing.
+    const uint8_t key = ReadKey();
+    if (key == 0) {
+      ReadKey();
+      continue;
+    }
+    if (key == KeyEnter || key == ' ') break;
+    if (key >= '1' && key < '1' + playerCount) {
+      const int player = key - '0';
+      setKeysOnly(player, answersBy(player) != AnswersBy::KeysOnly);
+      drawn = phonesVersion();
+      drawSeats(column, playerCount);
+      drawnAt = std::chrono::steady_clock::now();
+    }
+  }
+  // What phones changed since the last drawing, as the test starts.
+  if (phonesVersion() != drawn) drawSeats(column, playerCount);
   ShowCursor();
 }
 
