@@ -5,9 +5,11 @@ with the room's address; it says what it did, one word a line, on its
 standard output, and the C++ side checks the game's screen in between.
 
 With "ending" after them, the page only joins and then waits for the
-game's end: it must say so and connect no more.
+game's end: it must say so and connect no more. With "tap", the page waits
+to be closed by the server: it must say why, connect again only on a tap,
+and then show the players again.
 
-Usage: keypad_driver.py ADDRESS PICTURES_FOLDER [ending]"""
+Usage: keypad_driver.py ADDRESS PICTURES_FOLDER [ending|tap]"""
 
 import os
 import shutil
@@ -88,9 +90,31 @@ def until_the_end(driver):
     say("stopped")
 
 
+def seat_buttons(driver):
+    return [b for b in driver.find_elements(By.CSS_SELECTOR, "#seats button") if b.is_displayed()]
+
+
+def until_a_tap(driver):
+    """Closed by the server, the page says why and waits for a tap."""
+    wait_until("the player buttons", lambda: seat_buttons(driver))
+    say("connected")
+    wait_until("the close's reason", lambda: "Tap to connect again" in visible_text(driver, "state"))
+    say("closed " + visible_text(driver, "state"))
+    opened = driver.execute_script("return window.socketsOpened;")
+    time.sleep(3.0)  # longer than the page's first retries
+    if driver.execute_script("return window.socketsOpened;") != opened:
+        raise SystemExit("the page connected again without a tap")
+    tap(driver, driver.find_element(By.ID, "state"))
+    wait_until("the player buttons again", lambda: seat_buttons(driver))
+    if driver.execute_script("return window.socketsOpened;") != opened + 1:
+        raise SystemExit("a tap opened %r WebSockets" % (driver.execute_script("return window.socketsOpened;") - opened))
+    say("again")
+
+
 def main():
     address, pictures = sys.argv[1], sys.argv[2]
-    ending = len(sys.argv) > 3 and sys.argv[3] == "ending"
+    mode = sys.argv[3] if len(sys.argv) > 3 else ""
+    ending = mode == "ending"
     os.makedirs(pictures, exist_ok=True)
     profile = tempfile.mkdtemp(prefix="snm-keypad-")
     options = webdriver.ChromeOptions()
@@ -112,6 +136,8 @@ def main():
         driver.get(address)
         if ending:
             return until_the_end(driver)
+        if mode == "tap":
+            return until_a_tap(driver)
         button = wait_until("the player buttons", lambda: [
             b for b in driver.find_elements(By.CSS_SELECTOR, "#seats button") if b.text == "Player 1"])
         if not fits_without_zoom(driver):

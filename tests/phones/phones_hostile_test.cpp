@@ -249,7 +249,8 @@ TEST_F(Hostile, HundredsOfIdleConnectionsLeaveRoomForPhones) {
 TEST_F(Hostile, CrowdsOfWebSocketsLeaveRoomForAClaimedPhoneComingBack) {
   std::vector<std::unique_ptr<Phone>> crowd;
   int refused = 0;
-  for (int i = 0; i < 30; ++i) {
+  // More than the server keeps, from many addresses.
+  for (int i = 0; i < 60; ++i) {
     crowd.push_back(std::make_unique<Phone>(AttackerAddress(i)));
     if (!crowd.back()->connect(room)) continue;
     crowd.back()->next();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "harness.h"
 #include "phone_client.h"
@@ -82,7 +83,7 @@ TEST(JoinScreen, TheCodeOnTheScreenReadsAsTheAddressBesideIt) {
                             .c_str()),
             0);
   EXPECT_EQ(Output("zbarimg --quiet --raw '" + picture + "'"), shown + "\n");
-  s.send("q");
+  s.send(" ");
   ASSERT_NE(s.waitForFirstQuestion(), 0) << s.screenText();
 }
 
@@ -185,6 +186,48 @@ TEST(Keypad, APhoneInChromiumOverIpv6IsToldOfTheGamesEndAndStops) {
     if (said("ended")) said("stopped");
   }
   EXPECT_EQ(pclose(driver), 0) << all;
+}
+
+// Closed by the server (here: more seatless phones at its address than the
+// room keeps), the page says why and connects again only when tapped.
+TEST(Keypad, APhoneInChromiumClosedByTheServerWaitsForATap) {
+  TempDir dir;
+  dir.copyAllQuestionFiles();
+  Session s(WithPhones(dir));
+  const RoomAddress room = ToTheJoinScreen(s, "1", 2, false);
+  ASSERT_GT(room.port, 0);
+  const std::string address = Trimmed(s.rowText(AddressRow));
+  FILE* driver = popen(("/usr/bin/python3 '" SNM_SOURCE_DIR "/tests/phones/keypad_driver.py' '" + address + "' '" +
+                        Pictures() + "' tap 2>&1")
+                           .c_str(),
+                       "r");
+  ASSERT_NE(driver, nullptr);
+  std::string all, heard;
+  auto said = [&](const std::string& word) {
+    char line[1024];
+    while (fgets(line, sizeof line, driver)) {
+      all += line;
+      heard = line;
+      if (heard.rfind(word, 0) == 0) return true;
+    }
+    ADD_FAILURE() << "the page did not say " << word << ":\n" << all;
+    return false;
+  };
+  std::vector<std::unique_ptr<Phone>> more;
+  if (said("connected")) {
+    for (int i = 0; i < 4; ++i) {
+      more.push_back(std::make_unique<Phone>());
+      ASSERT_TRUE(more.back()->connect(room));
+      ASSERT_TRUE(more.back()->next().has_value());
+    }
+    if (said("closed ")) {
+      EXPECT_EQ(heard, "closed Disconnected: too many phones at one address. Tap to connect again.\n");
+      said("again");
+    }
+  }
+  EXPECT_EQ(pclose(driver), 0) << all;
+  s.send(" ");
+  ASSERT_NE(s.waitForFirstQuestion(), 0) << Fresh(s);
 }
 
 }  // namespace

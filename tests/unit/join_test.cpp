@@ -1,5 +1,6 @@
 // The join screen: the room's code in half blocks with its quiet zone, the
-// address, a row per player in the player's colour, and any key to start.
+// address, a row per player in the player's colour, a player's digit to keep
+// the seat for the keys or open it again, and Enter or Space to start.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -70,7 +71,7 @@ TEST_F(JoinScreen, EachPlayersRowSaysWhetherAPhoneHasJoined) {
   display.then([&] { room.claim(11, 2, "", "k2", nullptr); });
   display.then([&] { room.claim(12, 3, "", "k3", nullptr); });
   display.then([&] { room.leave(12); });
-  display.type("x");
+  display.type("x ");
   showJoinScreen(3, true);
   struct Row {
     int player;
@@ -93,7 +94,7 @@ TEST_F(JoinScreen, NinePlayersAndHiddenAnswersLeaveEveryTextWhole) {
   const int column = CodeLeft + 5 + 2 * QuietZone + 3;
   display.type(" ");
   showJoinScreen(9, true);
-  const char* texts[] = {"Player 9: keys", "answers with the keys.", "a phone.", "Any key starts the test."};
+  const char* texts[] = {"Player 9: keys", "for the keys, or opens it.", "a phone.", "Enter or Space starts the test."};
   int last = 0;
   for (const char* text : texts) {
     SCOPED_TRACE(text);
@@ -106,11 +107,42 @@ TEST_F(JoinScreen, NinePlayersAndHiddenAnswersLeaveEveryTextWhole) {
   EXPECT_LE(last, 25);
 }
 
-TEST_F(JoinScreen, AnExtendedKeyStartsTheTestWhole) {
-  display.extendedKey(72);
-  display.type("q");
-  showJoinScreen(1, false);
-  EXPECT_EQ(ReadKey(), 'q');
+TEST_F(JoinScreen, EnterOrSpaceStartsTheTestAndNoOtherKey) {
+  for (const char* start : {"\r", " "}) {
+    SCOPED_TRACE(start[0] == ' ' ? "Space" : "Enter");
+    // An extended key is taken whole and starts nothing, nor does a letter.
+    display.extendedKey(72);
+    display.type(std::string("x") + start + "q");
+    showJoinScreen(1, false);
+    EXPECT_EQ(ReadKey(), 'q');
+  }
+}
+
+TEST_F(JoinScreen, APlayersDigitKeepsTheSeatForTheKeysOrOpensItAgain) {
+  const int column = CodeLeft + 5 + 2 * QuietZone + 3;
+  const int row2 = CodeTop + 1 + 2;
+  std::string shown;
+  display.then([&] { room.claim(11, 2, "", "k2", nullptr); });
+  display.type("2");
+  display.then([&] {
+    shown = RowText(row2, column, 20);
+    // The phone lost the seat and its key; no phone may take it now.
+    EXPECT_EQ(room.view(11).you, 0);
+    EXPECT_EQ(room.claim(11, 2, "k2", "new", nullptr), ClaimResult::Taken);
+    EXPECT_EQ(room.claim(12, 2, "", "new", nullptr), ClaimResult::Taken);
+  });
+  display.type("9");  // no such player: nothing
+  display.type(" ");
+  showJoinScreen(3, false);
+  EXPECT_EQ(shown, "Player 2: keys only ");
+  EXPECT_EQ(room.answersBy(2), AnswersBy::KeysOnly);
+
+  // It stays kept for the keys at the next test, until the host opens it.
+  display.type("2");
+  display.then([&] { EXPECT_EQ(room.claim(12, 2, "", "new", nullptr), ClaimResult::Claimed); });
+  display.type("\r");
+  showJoinScreen(3, false);
+  EXPECT_EQ(RowText(row2, column, 22), "Player 2: phone joined");
 }
 
 TEST_F(JoinScreen, WithoutPhonesNothingIsShownAndNoKeyIsRead) {

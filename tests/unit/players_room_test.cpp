@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace snm {
 namespace {
 
@@ -35,6 +37,30 @@ TEST_F(Room, ClaimsFollowTheRules) {
   }
   EXPECT_EQ(room.view(1).you, 1);
   EXPECT_EQ(room.view(2).you, 2);
+}
+
+TEST_F(Room, AFreeSeatIsClaimedAtTheJoinScreenOnlyAndATakenOneWithItsKeyAlways) {
+  ASSERT_EQ(room.claim(1, 1, "", "first", nullptr), ClaimResult::Claimed);
+  struct Stage {
+    const char* name;
+    std::function<void()> enter;
+  } stages[] = {
+      {"a question", [&] { room.showQuestion(1, "q", "s"); }},
+      {"a finished test", [&] { room.endTest(TestStage::Finished); }},
+      {"a saved test", [&] { room.endTest(TestStage::Saved); }},
+  };
+  for (const Stage& stage : stages) {
+    SCOPED_TRACE(stage.name);
+    stage.enter();
+    EXPECT_EQ(room.claim(2, 2, "", "k", nullptr), ClaimResult::NotNow);
+    EXPECT_EQ(room.answersBy(2), AnswersBy::Keys);
+    room.leave(1);
+    EXPECT_EQ(room.claim(3, 1, "first", "k", nullptr), ClaimResult::Claimed) << "its own seat, with its key";
+    room.leave(3);
+    EXPECT_EQ(room.claim(1, 1, "first", "k", nullptr), ClaimResult::Claimed);
+  }
+  room.open(3);
+  EXPECT_EQ(room.claim(2, 2, "", "k", nullptr), ClaimResult::Claimed);
 }
 
 TEST_F(Room, APhoneThatDropsKeepsItsPlayerAndGetsItBackWithItsKey) {
