@@ -90,7 +90,10 @@ TEST(Claims, TheHostKeepsASquattedSeatForTheKeysUntilOpeningItAgain) {
 
   // Opened again, the real phone takes it.
   s.send("1");
-  ASSERT_NE(s.waitForTextAnywhere("Player 1: keys "), 0) << Fresh(s);
+  ASSERT_TRUE(s.waitFor([&] {
+    const std::string screen = s.screenText();
+    return screen.find("Player 1: keys") != std::string::npos && screen.find("keys only") == std::string::npos;
+  })) << Fresh(s);
   ASSERT_TRUE(real.send(json{{"claim", 1}}));
   ASSERT_TRUE(real.waitFor([](const json& m) { return m.value("you", 0) == 1; }));
   ASSERT_NE(s.waitForTextAnywhere("Player 1: phone joined"), 0) << Fresh(s);
