@@ -231,13 +231,32 @@ void Session::watchSizeRequests(const char* bytes, size_t n) {
   }
 }
 
+std::string WholeCharacters::take(const char* bytes, size_t n) {
+  std::string text = partial_;
+  text.append(bytes, n);
+  // The last lead byte among the last three bytes, and how long its
+  // character is.
+  size_t whole = text.size();
+  for (size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+    const unsigned char b = static_cast<unsigned char>(text[text.size() - back]);
+    if ((b & 0xC0) == 0x80) continue;  // a continuation byte
+    const size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    if (length > back) whole = text.size() - back;
+    break;
+  }
+  partial_ = text.substr(whole);
+  text.resize(whole);
+  return text;
+}
+
 void Session::feed(const char* bytes, size_t n) {
   raw_.append(bytes, n);
+  const std::string text = wholeCharacters_.take(bytes, n);
   if (noBackgroundColorErase_) {
-    const std::string wrapped = WithoutBackgroundColorErase(bytes, n);
+    const std::string wrapped = WithoutBackgroundColorErase(text.data(), text.size());
     vterm_input_write(vt_, wrapped.data(), wrapped.size());
   } else {
-    vterm_input_write(vt_, bytes, n);
+    vterm_input_write(vt_, text.data(), text.size());
   }
   watchSizeRequests(bytes, n);
   static constexpr char Query[] = "\x1b[5n";

@@ -106,6 +106,18 @@ inline SessionOptions InFolder(const TempDir& dir, std::vector<std::string> args
   return o;
 }
 
+// The program's bytes as they come from the terminal, handed on in whole
+// UTF-8 characters: libvterm decodes each write on its own, so a character
+// split between two reads would show as replacement characters. The bytes
+// of a character not yet complete wait for the next read.
+class WholeCharacters {
+ public:
+  std::string take(const char* bytes, size_t n);
+
+ private:
+  std::string partial_;
+};
+
 class Session {
  public:
   explicit Session(const SessionOptions& options);
@@ -194,6 +206,7 @@ class Session {
   std::string sizeRequestSeen_;  // the bytes of a size request so far
   std::vector<std::string> sizeRequests_;
   void watchSizeRequests(const char* bytes, size_t n);
+  WholeCharacters wholeCharacters_;
   pid_t pid_ = -1;
   int status_ = 0;
   bool exited_ = false;
