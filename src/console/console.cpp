@@ -5,6 +5,7 @@
 #include "console.h"
 
 #include <atomic>
+#include <chrono>
 #include <ctime>
 
 #include "cp437.h"
@@ -140,6 +141,11 @@ void UseConsole(Console* console) { g_console.store(console); }
 void InstallOutput(ConsoleOutput* output) { Current().output = output; }
 
 void InstallInput(ConsoleInput* input) { Current().input = input; }
+
+int64_t ConsoleInput::nowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 Date ConsoleInput::today() {
   const time_t now = time(nullptr);
@@ -286,6 +292,11 @@ void DelayMs(int ms) {
 Date GetDate() {
   Console& console = Current();
   return console.input ? console.input->today() : Date{};
+}
+
+int64_t NowMs() {
+  Console& console = Current();
+  return console.input ? console.input->nowMs() : 0;
 }
 
 void ResetRandom() { Current().randomState = RandomSeed; }

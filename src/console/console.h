@@ -81,6 +81,11 @@ class ConsoleInput {
   // The local calendar date: both real back ends keep the machine's; the
   // in-memory one sets its own.
   virtual Date today();
+  // The program's clock in milliseconds from some start, by which a wait
+  // for another game's turn is timed: both real back ends keep the
+  // machine's steady clock; the in-memory one counts the time its waits
+  // were asked to take.
+  virtual int64_t nowMs();
 };
 
 // The console: the screen model, the keyboard, the output they are shown
@@ -183,6 +188,8 @@ void ShowCursor();
 // --- Time, randomness -------------------------------------------------------
 void DelayMs(int ms);
 Date GetDate();
+// The program's clock (ConsoleInput::nowMs), in milliseconds.
+int64_t NowMs();
 // 0..n-1 from a fixed-seed generator: the same sequence at every program start.
 int Random(int n);
 void ResetRandom();

@@ -1,6 +1,6 @@
 #include "folder_lock.h"
 
-#include <chrono>
+#include <cstdint>
 
 #include "colors.h"
 #include "console.h"
@@ -9,12 +9,11 @@ namespace snm {
 
 void takeFolderLock(FileLock& lock, const std::string& notice) {
   if (TryLockFile(lock, FolderLockName)) return;
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point noticeDue = Clock::now() + std::chrono::milliseconds(LockNoticeAfterMs);
+  const int64_t noticeDue = NowMs() + LockNoticeAfterMs;
   bool shown = false;
   KeptRow under;
   do {
-    if (!shown && Clock::now() >= noticeDue) {
+    if (!shown && NowMs() >= noticeDue) {
       under = KeepRow(NormalRows);
       GotoXY(1, NormalRows);
       SetTextColor(LightGray);
@@ -22,11 +21,9 @@ void takeFolderLock(FileLock& lock, const std::string& notice) {
       shown = true;
     }
     // Each try waits its turn in full, keys or not.
-    const Clock::time_point nextTry = Clock::now() + std::chrono::milliseconds(LockRetryMs);
-    for (Clock::time_point now = Clock::now(); now < nextTry; now = Clock::now()) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(nextTry - now);
-      if (AwaitKeys(static_cast<int>(left.count()) + 1)) BreakProgram();
-    }
+    const int64_t nextTry = NowMs() + LockRetryMs;
+    for (int64_t now = NowMs(); now < nextTry; now = NowMs())
+      if (AwaitKeys(static_cast<int>(nextTry - now))) BreakProgram();
   } while (!TryLockFile(lock, FolderLockName));
   if (shown) {
     PutRowBack(under);

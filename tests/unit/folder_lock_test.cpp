@@ -1,15 +1,15 @@
 // The wait for the folder's lock while another game holds it: as long as it
 // takes, with the notice on the bottom row once the wait has lasted a
 // moment, the row as it was afterwards, the keys typed meanwhile kept for the
-// game and Ctrl-C ending the program. Real time passes: the memory display's
-// waits call the test, which plays the other game.
+// game and Ctrl-C ending the program. The wait goes by the memory display's
+// clock, which its waits move on; they call the test, which plays the other
+// game.
 #include "folder_lock.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <cstdint>
 #include <string>
-#include <thread>
 
 #include "colors.h"
 #include "console.h"
@@ -75,29 +75,27 @@ TEST(FolderLock, ALongWaitIsSaidOnTheBottomRowInLightGreyAndTheRowComesBack) {
     DrawBottomRow();
     // Keys typed while the game waits.
     display.type("ab");
-    const auto start = std::chrono::steady_clock::now();
     int waitsWithNotice = 0;
+    int64_t shownAt = -1;
     bool colourRight = false;
     display.whileWaiting = [&](int ms) {
       if (NoticeShown(c.notice)) {
-        ++waitsWithNotice;
+        if (++waitsWithNotice == 1) shownAt = display.clockMs - ms;  // when this wait began
         colourRight = ForegroundAt(1, BottomRow) == LightGray &&
                       ForegroundAt(static_cast<int>(std::string(c.notice).size()), BottomRow) == LightGray;
         // The other game finishes a few tries after the notice appeared.
         if (waitsWithNotice == 3) other.release();
       } else {
-        EXPECT_LT(std::chrono::steady_clock::now() - start,
-                  std::chrono::milliseconds(LockNoticeAfterMs + 200))
-            << "the notice appears after a moment";
+        EXPECT_LE(display.clockMs, LockNoticeAfterMs) << "the notice appears after a moment";
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     };
     FileLock lock;
     takeFolderLock(lock, c.notice);
     EXPECT_GE(lock.fd, 0);
     EXPECT_EQ(waitsWithNotice, 3) << "waited, noticed, for as long as the other held it";
     EXPECT_TRUE(colourRight);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(LockNoticeAfterMs));
+    EXPECT_EQ(shownAt, LockNoticeAfterMs) << "the notice appears once the wait has lasted its time";
+    EXPECT_EQ(display.clockMs, shownAt + 3 * LockRetryMs) << "each try waits its turn in full";
     EXPECT_FALSE(NoticeShown(c.notice)) << "the notice goes with the wait";
     ExpectBottomRowAsDrawn();
     EXPECT_EQ(ReadKey(), 'a') << "keys typed meanwhile are the game's";
@@ -112,10 +110,9 @@ TEST(FolderLock, AShortWaitShowsNothing) {
   ASSERT_TRUE(other.held());
   DrawBottomRow();
   int waits = 0;
-  display.whileWaiting = [&](int ms) {
+  display.whileWaiting = [&](int) {
     EXPECT_FALSE(NoticeShown(HofLockNotice));
     if (++waits == 2) other.release();
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   };
   FileLock lock;
   takeFolderLock(lock, HofLockNotice);

@@ -97,7 +97,7 @@ EM_JS(void, snm_count_intro_step, (), {
   Module.snmIntroSteps = (Module.snmIntroSteps || 0) + 1;
 });
 
-double NowMs() { return emscripten_get_now(); }
+double PageClockMs() { return emscripten_get_now(); }
 
 void CopyFile(const std::string& from, const std::string& to) {
   int in = ::open(from.c_str(), O_RDONLY);
@@ -166,7 +166,7 @@ void BrowserDisplay::show(ScreenModel& screen) {
     // xterm.js draws blinking text steadily: the hidden phase is shown as
     // blanks in place of the blinking characters (with blinking switched
     // off, bit 7 is the bright background and nothing blinks).
-    shownHidden_ = screen.blinkEnabled && blinkHidden(NowMs());
+    shownHidden_ = screen.blinkEnabled && blinkHidden(PageClockMs());
     if (shownHidden_) {
       phased_ = screen;
       BlankBlinkingCells(phased_);
@@ -219,7 +219,7 @@ void BrowserDisplay::waitUntil(double untilMs, bool wakeOnInput) {
   for (;;) {
     resetFolderIfAsked();
     if (wakeOnInput && snm_input_waiting()) return;
-    const double now = NowMs();
+    const double now = PageClockMs();
     if (untilMs >= 0 && now >= untilMs) return;
     double wakeAt = untilMs;
     const bool blinking = blinkingOnScreen();
@@ -228,7 +228,7 @@ void BrowserDisplay::waitUntil(double untilMs, bool wakeOnInput) {
       if (wakeAt < 0 || phaseEnd < wakeAt) wakeAt = phaseEnd;
     }
     snm_wait(wakeAt < 0 ? -1.0 : wakeAt - now, wakeOnInput ? 1 : 0);
-    if (blinking && lastScreen_ && blinkHidden(NowMs()) != shownHidden_) show(*lastScreen_);
+    if (blinking && lastScreen_ && blinkHidden(PageClockMs()) != shownHidden_) show(*lastScreen_);
   }
 }
 
@@ -237,7 +237,7 @@ int BrowserDisplay::takeInput(std::deque<Key>& queue) {
   int ended = 0;
   int n;
   while ((n = snm_take_input(inputBuffer_, static_cast<int>(sizeof inputBuffer_), &ended)) > 0) {
-    appended += decoder_.feed(inputBuffer_, static_cast<size_t>(n), queue, static_cast<int64_t>(NowMs()));
+    appended += decoder_.feed(inputBuffer_, static_cast<size_t>(n), queue, static_cast<int64_t>(PageClockMs()));
     // xterm.js reports each key's whole sequence at once: what is still
     // held at the end of a report (a lone ESC) is complete as it stands,
     // and the Escape key needs no pause to tell it from a sequence.
@@ -253,24 +253,24 @@ bool BrowserDisplay::pollKeys(int timeoutMs, std::deque<Key>& queue) {
   if (timeoutMs != 0) showHeldFrame();
   if (takeInput(queue) > 0) return true;
   if (timeoutMs == 0) return false;
-  const double deadline = timeoutMs < 0 ? -1.0 : NowMs() + timeoutMs;
+  const double deadline = timeoutMs < 0 ? -1.0 : PageClockMs() + timeoutMs;
   for (;;) {
     waitUntil(deadline, true);
     if (takeInput(queue) > 0) return true;
-    if (deadline >= 0 && NowMs() >= deadline) return false;
+    if (deadline >= 0 && PageClockMs() >= deadline) return false;
   }
 }
 
 void BrowserDisplay::delay(int ms) {
   // Keys typed meanwhile wait in the page until the next key read.
-  waitUntil(NowMs() + (ms > 0 ? ms : 0), false);
+  waitUntil(PageClockMs() + (ms > 0 ? ms : 0), false);
 }
 
 void BrowserDisplay::frameDone() {
   // The steps on the intro's grid (intro_grid.h); a key ends the wait at
   // once.
   snm_count_intro_step();
-  const IntroFrameGrid::Next next = introGrid_.afterStep(NowMs());
+  const IntroFrameGrid::Next next = introGrid_.afterStep(PageClockMs());
   framesHeld_ = next.behind;
   if (!framesHeld_) waitUntil(next.dueAtMs, true);
 }

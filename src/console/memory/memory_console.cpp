@@ -54,7 +54,8 @@ bool MemoryDisplay::pollKeys(int timeoutMs, std::deque<Key>& queue) {
   if (script_.empty()) {
     if (timeoutMs == 0) return false;
     if (timeoutMs > 0) {
-      // Real time passes, as another process may be what is waited for.
+      clockMs += timeoutMs;
+      // Real time passes too, as another process may be what is waited for.
       if (whileWaiting)
         whileWaiting(timeoutMs);
       else

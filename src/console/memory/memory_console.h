@@ -45,8 +45,9 @@ class MemoryDisplay : public ConsoleOutput, public ConsoleInput, public FolderSt
   void holdKeysForPolls(int polls) { heldPolls_ = polls; }
   size_t keysLeft() const { return script_.size(); }
   // Called, with the time asked for, by a wait with a time limit that finds
-  // the script empty (a wait for another game's lock); the wait then ends
-  // without a key. Without it such a wait sleeps the time asked for.
+  // the script empty (a wait for another game's lock), once the clock has
+  // gone on by that time; the wait then ends without a key. Without it such
+  // a wait also sleeps the time asked for, for another process's sake.
   std::function<void(int timeoutMs)> whileWaiting;
   // Drops the keys not read yet, typed for a prompt that was not shown.
   void dropKeys() { script_.clear(); }
@@ -54,8 +55,12 @@ class MemoryDisplay : public ConsoleOutput, public ConsoleInput, public FolderSt
   void present(ScreenModel& screen) override;
   bool pollKeys(int timeoutMs, std::deque<Key>& queue) override;
   void bell() override { ++bells; }
-  void delay(int ms) override { delayedMs += ms; }
+  void delay(int ms) override {
+    delayedMs += ms;
+    clockMs += ms;
+  }
   Date today() override { return date; }
+  int64_t nowMs() override { return clockMs; }
   void frameDone() override { ++frames; }
   // Stands for storage of the folder's own, as the browser's is: with
   // refuseToKeep set, every written file is reported as not kept.
@@ -69,6 +74,9 @@ class MemoryDisplay : public ConsoleOutput, public ConsoleInput, public FolderSt
 
   Date date{2024, 3, 7, 4};
   int delayedMs = 0;
+  // The program's clock: it goes on by the delays and by the waits with a
+  // time limit that find no key, by the time each was to take.
+  int64_t clockMs = 0;
   int bells = 0;
   int presents = 0;
   int frames = 0;
