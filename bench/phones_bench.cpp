@@ -10,7 +10,11 @@
 //   - the server thread's share of one core while one client floods it
 //     with pings, or with empty continuation frames, reconnecting whenever
 //     it is closed (target: at most 5%), and a key's echo meanwhile
-//     (target: within 50 ms).
+//     (target: within 50 ms);
+//   - the join screen while phones claim and give up seats as fast as the
+//     server lets them: the bytes the game writes to the terminal a second
+//     (target: at most 8 KB) and the game thread's share of a core (target:
+//     at most 5%).
 // Printed, not asserted: `make bench` runs it.
 //
 // Usage: phones_bench [--idle-seconds=S] [--taps=N] [--flood-seconds=S]
@@ -49,6 +53,9 @@ constexpr int CrowdConnections = 500;
 constexpr size_t PageTargetBytes = 50 * 1024;
 constexpr double FloodCpuTargetPercent = 5;
 constexpr double FloodEchoTargetMs = 50;
+constexpr double ChurnBytesTargetPerSecond = 8 * 1024;
+constexpr double ChurnCpuTargetPercent = 5;
+constexpr int ChurnPhones = 4;  // each taking two seats of nine in turn
 // Under the server's bound of messages per second per phone.
 constexpr int QuestionPaceMs = 120;
 
@@ -305,6 +312,46 @@ void FloodFigures(const Options& o, const char* what, const std::string& start, 
   s.waitForTextAnywhere("Test aborted!");
 }
 
+// Phones from several addresses, each taking two seats in turn (claiming
+// one gives up the other) at the pace the server allows, while the join
+// screen shows the rows.
+void ChurnFigures(const Options& o) {
+  e2e::TempDir dir;
+  dir.copyAllQuestionFiles();
+  Session s(e2e::InFolder(dir, {"/notitle", "--phones=127.0.0.1:0"}));
+  const RoomAddress room = ToTheJoinScreen(s, Players);
+  if (room.port == 0) return;
+  std::atomic<bool> stop{false};
+  std::atomic<long> claims{0};
+  std::vector<std::thread> churn;
+  for (int i = 0; i < ChurnPhones; ++i)
+    churn.emplace_back([&, i] {
+      Phone p(phones::AttackerAddress(i));
+      if (!p.connect(room)) return;
+      for (int n = 0; !stop; ++n) {
+        p.send(json{{"claim", 2 * i + 1 + n % 2}});
+        ++claims;
+        std::this_thread::sleep_for(std::chrono::milliseconds(QuestionPaceMs));
+      }
+    });
+  s.pump(500);
+  const size_t bytesBefore = s.raw().size();
+  const double before = CpuSecondsOfThread(s.pid(), "sinometer");
+  const auto began = Clock::now();
+  s.pump(o.floodSeconds * 1000);
+  const double seconds = MsBetween(began, Clock::now()) / 1000.0;
+  const double bytes = static_cast<double>(s.raw().size() - bytesBefore) / seconds;
+  const double percent = 100.0 * (CpuSecondsOfThread(s.pid(), "sinometer") - before) / seconds;
+  stop = true;
+  for (std::thread& t : churn) t.join();
+  std::printf("join screen, %d phones taking seats in turn (%.0f claims a second): %.0f bytes a second to the "
+              "terminal (target: at most %.0f), the game thread %.2f%% of a core (target: at most %.0f%%): %s\n",
+              ChurnPhones, static_cast<double>(claims.load()) / seconds, bytes, ChurnBytesTargetPerSecond, percent,
+              ChurnCpuTargetPercent,
+              bytes <= ChurnBytesTargetPerSecond && percent <= ChurnCpuTargetPercent ? "met" : "NOT MET");
+  s.send(" ");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -319,5 +366,6 @@ int main(int argc, char** argv) {
   CrowdFigures(o);
   FloodFigures(o, "pings", "", phones::ClientFrame(9, ""));
   FloodFigures(o, "empty continuation frames", phones::ClientFrame(1, "{", false), phones::ClientFrame(0, "", false));
+  ChurnFigures(o);
   return 0;
 }
