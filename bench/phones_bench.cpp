@@ -229,7 +229,9 @@ void CrowdFigures(const Options& o) {
   if (room.port == 0) return;
   s.send(" ");
   std::vector<std::unique_ptr<RawConnection>> crowd;
-  for (int i = 0; i < CrowdConnections; ++i) crowd.push_back(std::make_unique<RawConnection>(room.port));
+  // From a hundred addresses: within the bound on new connections from each.
+  for (int i = 0; i < CrowdConnections; ++i)
+    crowd.push_back(std::make_unique<RawConnection>(room.port, phones::AttackerAddress(i % 100)));
   std::vector<double> echoes;
   for (int q = 1; q <= o.taps; ++q) {
     if (!Until(s, [&] {
