@@ -490,6 +490,50 @@ TEST(TerminalRestore, ContinuedInTheBackgroundTheGameWaitsForTheForeground) {
   EXPECT_TRUE(s.waitForText(2, "Please select test to run:")) << s.screenText();
 }
 
+// A shell that starts the game in the background (`sinometer &`) and
+// brings it to the foreground once it has stopped for the terminal.
+const char* const StartInTheBackgroundShell = R"(
+import os, signal, sys, time
+signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+pid = os.fork()
+if pid == 0:
+    os.setpgid(0, 0)
+    signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+    os.execv(sys.argv[1], sys.argv[1:])
+try:
+    os.setpgid(pid, pid)
+except OSError:
+    pass
+brought = False
+while True:
+    _, status = os.waitpid(pid, os.WUNTRACED)
+    if os.WIFSTOPPED(status):
+        os.tcsetpgrp(0, os.getpgrp())
+        os.write(1, b"[stopped]\r\n")
+        time.sleep(0.2)
+        os.write(1, b"[fg]\r\n")
+        os.tcsetpgrp(0, pid)
+        os.kill(pid, signal.SIGCONT)
+        continue
+    sys.exit(os.WEXITSTATUS(status) if os.WIFEXITED(status) else 128 + os.WTERMSIG(status))
+)";
+
+// Started in the background, the game stops as it takes the terminal, and
+// takes it whole (raw mode too) once it is brought to the foreground.
+TEST(TerminalRestore, StartedInTheBackgroundTheGameTakesTheTerminalInTheForeground) {
+  if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no python3 to play the shell";
+  TempDir dir;
+  SessionOptions o = InFolder(dir);
+  o.wrapper = {"/usr/bin/python3", "-c", StartInTheBackgroundShell};
+  Session s(o);
+  ASSERT_TRUE(s.waitFor([&] { return s.raw().find("[fg]") != std::string::npos; })) << s.raw();
+  ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
+  s.pump(200);
+  EXPECT_EQ(s.terminalModes().c_lflag & (ICANON | ECHO), 0u) << "no raw mode";
+  s.send("x");  // a key without Enter: raw mode
+  EXPECT_TRUE(s.waitForText(2, "Please select test to run:")) << s.screenText();
+}
+
 // Answers the terminal owes when the game ends at once (here a SIGTERM
 // before the game has read any input) are waited for and read, a slow
 // terminal's too: none is left for the shell, and the shape the terminal

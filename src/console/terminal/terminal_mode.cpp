@@ -444,7 +444,11 @@ void EnterTerminalMode(const TerminalModeOptions& options) {
   SetHandler(SIGINT, OnInterrupt);
   SetHandler(SIGPIPE, SIG_IGN);  // a write to a vanished terminal fails instead
 
-  tcsetattr(STDIN_FILENO, TCSANOW, &g_rawTermios);
+  // Started in the background, the program stops here (SIGTTOU, its
+  // handler) until it is brought to the foreground; the settings are then
+  // set again.
+  while (tcsetattr(STDIN_FILENO, TCSANOW, &g_rawTermios) != 0 && errno == EINTR) {
+  }
   g_entered = true;
   g_active = 1;
   g_givenBack = 0;
@@ -477,7 +481,10 @@ void LeaveTerminalMode() {
     g_active = 0;
     WriteLeaveSequence();  // errors ignored: the terminal may be gone
     WriteSizeBack();
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &g_savedTermios);
+    // In the background the program stops here until it is in the
+    // foreground again, and then gives the settings back.
+    while (tcsetattr(STDIN_FILENO, TCSADRAIN, &g_savedTermios) != 0 && errno == EINTR) {
+    }
   }
   g_active = 0;
   ForEachFatalSignal([](int sig) { SetHandler(sig, SIG_DFL); });
