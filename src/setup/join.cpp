@@ -1,7 +1,7 @@
 // The join screen: the room's QR code and address on the big screen, and
 // a row for each player saying whether a phone has joined.
 #include <algorithm>
-#include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "colors.h"
@@ -23,7 +23,7 @@ constexpr int CodeTop = 4;
 constexpr int CodeLeft = 2;
 // The players' rows are drawn again at most this often for the phones'
 // changes (a host's key draws them at once).
-constexpr auto SeatsRedrawInterval = std::chrono::milliseconds(250);
+constexpr int64_t SeatsRedrawMs = 250;
 
 bool lightAt(const PhoneCode& code, int x, int y) {
   const int whole = code.size + 2 * QuietZone;
@@ -124,18 +124,18 @@ void showJoinScreen(int16_t playerCount, bool hideAnswers) {
 
   uint64_t drawn = phonesVersion();
   drawSeats(column, playerCount);
-  auto drawnAt = std::chrono::steady_clock::now();
+  int64_t drawnAt = NowMs();
   for (;;) {
     if (!waitForKeyOrPhones(drawn)) {
       // Phones coming and going are drawn a few times a second at most;
       // keys are still taken at once.
-      const auto due = drawnAt + SeatsRedrawInterval;
-      for (auto now = std::chrono::steady_clock::now(); now < due; now = std::chrono::steady_clock::now())
-        if (WaitForKey(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(due - now).count()))) break;
+      const int64_t due = drawnAt + SeatsRedrawMs;
+      for (int64_t now = NowMs(); now < due; now = NowMs())
+        if (WaitForKey(static_cast<int>(due - now))) break;
       if (!WaitForKey(0)) {
         drawn = phonesVersion();
         drawSeats(column, playerCount);
-        drawnAt = std::chrono::steady_clock::now();
+        drawnAt = NowMs();
         continue;
       }
     }
@@ -152,7 +152,7 @@ void showJoinScreen(int16_t playerCount, bool hideAnswers) {
       setKeysOnly(player, answersBy(player) != AnswersBy::KeysOnly);
       drawn = phonesVersion();
       drawSeats(column, playerCount);
-      drawnAt = std::chrono::steady_clock::now();
+      drawnAt = NowMs();
     }
   }
   // What phones changed since the last drawing, as the test starts.

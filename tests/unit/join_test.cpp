@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "colors.h"
 #include "console.h"
@@ -143,6 +144,26 @@ TEST_F(JoinScreen, APlayersDigitKeepsTheSeatForTheKeysOrOpensItAgain) {
   display.type("\r");
   showJoinScreen(3, false);
   EXPECT_EQ(RowText(row2, column, 22), "Player 2: phone joined");
+}
+
+TEST_F(JoinScreen, PhonesComingAndGoingAreDrawnAFewTimesASecond) {
+  const int column = CodeLeft + 5 + 2 * QuietZone + 3;
+  auto row2 = [&] { return RowText(CodeTop + 1 + 2, column, 22); };
+  std::vector<std::string> seen;
+  display.then([&] { room.claim(11, 2, "", "k2", nullptr); });
+  display.then([&] {
+    seen.push_back(row2());
+    room.leave(11);
+  });
+  display.then([&] {
+    seen.push_back(row2());
+    display.clockMs += 300;  // past the time between drawings
+  });
+  display.type(" ");
+  showJoinScreen(3, false);
+  // Within the time, neither change was drawn; then the last of them.
+  EXPECT_EQ(seen, (std::vector<std::string>{"Player 2: keys        ", "Player 2: keys        "}));
+  EXPECT_EQ(row2(), "Player 2: phone away  ");
 }
 
 TEST_F(JoinScreen, WithoutPhonesNothingIsShownAndNoKeyIsRead) {
