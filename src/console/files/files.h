@@ -143,19 +143,25 @@ std::string CurrentFolder();
 // A text file read byte by byte through a buffer.
 // It owns its descriptor: it can be moved, never copied, and a file still
 // open when a stop passes through is closed when it ends.
-struct TextFile {
+// An open file of the folder, which a text or record file is: it owns its
+// descriptor, closes it when it ends and hands it on when moved (a move
+// onto a file closes the file that one had open).
+struct OpenFile {
   int fd = -1;
   std::string name;  // as the program named it, for error reports
+  OpenFile() = default;
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  OpenFile(OpenFile&& other) noexcept;
+  OpenFile& operator=(OpenFile&& other) noexcept;
+  ~OpenFile();
+};
+
+struct TextFile : OpenFile {
   unsigned char buffer[4096];
   size_t bufferLength = 0;
   size_t bufferPos = 0;
   bool physicalEnd = false;
-  TextFile() = default;
-  TextFile(const TextFile&) = delete;
-  TextFile& operator=(const TextFile&) = delete;
-  TextFile(TextFile&& other) noexcept;
-  TextFile& operator=(TextFile&& other) noexcept;  // closes a file it had open
-  ~TextFile();
 };
 
 // Opens an existing file for reading at its start.
@@ -167,20 +173,11 @@ int ReadTextByte(TextFile& file);
 bool TextAtEnd(TextFile& file);
 void CloseTextFile(TextFile& file);
 
-// A file of fixed-size records.
-// It owns its descriptor as a TextFile does. A file closed by its end (a
-// stop passing through) is not reported as written.
-struct RecordFile {
-  int fd = -1;
-  std::string name;
+// A file of fixed-size records. A file closed by its end (a stop passing
+// through) is not reported as written.
+struct RecordFile : OpenFile {
   size_t recordSize = 0;
   bool written = false;  // a record was written since the file was opened
-  RecordFile() = default;
-  RecordFile(const RecordFile&) = delete;
-  RecordFile& operator=(const RecordFile&) = delete;
-  RecordFile(RecordFile&& other) noexcept;
-  RecordFile& operator=(RecordFile&& other) noexcept;  // closes a file it had open
-  ~RecordFile();
 };
 
 // What tells one version of a file from another: the file itself (device

@@ -34,6 +34,5 @@ class FolderStorage {
 // the start) for none. The file services hold it as they hold the current
 // directory: one for the process.
 void UseFolderStorage(FolderStorage* storage);
-FolderStorage* CurrentFolderStorage();
 
 }  // namespace snm
