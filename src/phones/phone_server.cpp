@@ -334,6 +334,7 @@ class SocketSession : public std::enable_shared_from_this<SocketSession> {
     closeReason_ = websocket::close_reason(code, reason);
     claimTimer_.cancel();
     leave();
+    server_.closing.remove_if([](const std::weak_ptr<SocketSession>& w) { return w.expired(); });
     server_.closing.push_back(weak_from_this());
     closeTimer_.expires_after(how == Goodbye::Misbehaved ? Clock::duration(MisbehavedGrace) : CloseGrace);
     closeTimer_.async_wait([self = shared_from_this()](beast::error_code ec) {
@@ -655,6 +656,7 @@ void PhoneServer::Impl::onAccept(beast::error_code ec, tcp::socket socket) {
     return accept();
   }
   socket.set_option(tcp::no_delay(true), ignored);
+  waiting.remove_if([](const std::weak_ptr<HttpSession>& w) { return w.expired(); });
   if (openSockets >= socketCap) makeRoom();
   if (openSockets < socketCap) {
     auto session = std::make_shared<HttpSession>(*this, std::move(socket), SocketTicket(openSockets));
