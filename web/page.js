@@ -141,11 +141,71 @@
 
   readerSwitch.addEventListener('change', function () {
     terminal.options.screenReaderMode = readerSwitch.checked;
+    silenceTerminalRegion();
+    readRows = [];
+    fireSaid = false;
+    if (readerSwitch.checked) window.Module.snmWaitsForKey();
     window.Module.snmSteadyBlink = readerSwitch.checked;
     storeSetting(readerSwitch.checked);
     // The keyboard goes back to the game, the switch's work done.
     terminal.focus();
   });
+
+  // --- What a screen reader hears ---------------------------------------------
+
+  // With the switch on, each screen is read once, whole, when the game
+  // waits for a key on it: the rows that were not on the screen read last
+  // (a new screen whole, a question that scrolled in by itself), as the
+  // terminal's buffer has them, blanks where the game moved the cursor.
+  // The intro's fire, a picture, is said once. xterm.js's own live region,
+  // which reads what is written as it comes (words run together, and "too
+  // much output" for the fire), is silenced.
+  var FireWords = 'The intro: a fire burns under the title line. Press any key to go on.';
+  var screenWords = document.getElementById('screen-words');
+  var readRows = [];
+  var fireSaid = false;
+  var reading = false;
+  function silenceTerminalRegion() {
+    var region = terminal.element && terminal.element.querySelector('.live-region');
+    if (region) {
+      region.setAttribute('aria-live', 'off');
+      region.setAttribute('aria-hidden', 'true');
+    }
+  }
+  function readScreen() {
+    reading = false;
+    if (!readerSwitch.checked) return;
+    var fire = window.Module.fireCanvas;
+    if (fire && !fire.hidden) {
+      if (!fireSaid) screenWords.textContent = FireWords;
+      fireSaid = true;
+      readRows = [];
+      return;
+    }
+    fireSaid = false;
+    var buffer = terminal.buffer.active, rows = [];
+    for (var i = 0; i < Rows; ++i) {
+      var line = buffer.getLine(buffer.viewportY + i);
+      var text = line ? line.translateToString(true).replace(/\s+$/, '') : '';
+      if (text.trim() !== '') rows.push(text);
+    }
+    var left = readRows.slice();
+    var fresh = rows.filter(function (row) {
+      var at = left.indexOf(row);
+      if (at < 0) return true;
+      left.splice(at, 1);
+      return false;
+    });
+    readRows = rows;
+    if (fresh.length) screenWords.textContent = fresh.join('\n');
+  }
+  window.Module.snmWaitsForKey = function () {
+    if (!readerSwitch.checked || reading) return;
+    reading = true;
+    // Once the terminal has taken in everything written so far.
+    terminal.write('', readScreen);
+  };
+  silenceTerminalRegion();
 
   // The fire is a picture on this canvas, over the terminal's cells
   // (browser_pre.js draws it and places it on its rows).

@@ -361,6 +361,44 @@ class WebPage(unittest.TestCase):
         p.reload()
         self.assertFalse(p.driver.execute_script("return document.getElementById('screen-reader').checked"))
 
+    def test_a_screen_reader_hears_each_screen_once_with_its_blanks(self):
+        # The switch on from the start, and every change of what is read out
+        # noted from the page's first moment.
+        watch = """
+        try { localStorage.setItem('sinometer.screenReader', 'on'); } catch (e) {}
+        window.snmSaid = [];
+        document.addEventListener('DOMContentLoaded', function () {
+          var words = document.getElementById('screen-words');
+          new MutationObserver(function () { window.snmSaid.push(words.textContent); })
+            .observe(words, {childList: true, characterData: true, subtree: true});
+        });
+        """
+        self.page = Page(query="", before_load=watch)
+        p = self.page
+        said = lambda: p.driver.execute_script("return window.snmSaid")
+        self.assertTrue(p.wait_for_text(1, "Sinometer v2.69B"), p.text())
+        time.sleep(1.5)
+        # The fire, once, briefly, with how to go on.
+        self.assertEqual(len(said()), 1, said())
+        self.assertIn("Press any key", said()[0])
+        self.assertLess(len(said()[0]), 100)
+        p.send(Keys.ESCAPE)
+        self.assertShows(2, "WELCOME TO THE")
+        self.assertTrue(p.wait_for(lambda: len(said()) == 2), said())
+        self.assertIn("WELCOME TO THE", said()[1])
+        # The menu whole, once, its columns apart.
+        p.send(Keys.ENTER)
+        self.assertShows(2, "Please select test to run:")
+        self.assertTrue(p.wait_for(lambda: len(said()) == 3), said())
+        time.sleep(1)
+        self.assertEqual(len(said()), 3, said())
+        self.assertRegex(said()[2], r"4\.  400 Question Test +Yes +None")
+        self.assertIn("Please select test to run:", said()[2])
+        # xterm.js's own region, which read what was written as it came, is
+        # silent.
+        self.assertEqual(p.driver.execute_script(
+            "var r = document.querySelector('#screen .live-region'); return r && r.getAttribute('aria-live');"), "off")
+
     def in_accessibility_tree(self, text):
         nodes = self.page.cdp("Accessibility.getFullAXTree")["nodes"]
         for node in nodes:

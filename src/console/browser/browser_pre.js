@@ -92,6 +92,8 @@ Module.snmWait = function (timeoutMs, wakeOnInput) {
     if (wakeOnInput) {
       if (Module.snmInputWaiting()) return done();
       Module.snmWaker = done;
+      // The game waits for a key: what it wrote is the screen to read out.
+      if (Module.snmWaitsForKey) Module.snmWaitsForKey();
     }
     if (timeoutMs >= 0) timer = setTimeout(done, timeoutMs);
   });
