@@ -3,8 +3,9 @@
 page served from 127.0.0.1 (make bench-web). It prints them and asserts
 nothing; the targets are: the title within 1.5 s of loading the page, the
 main thread busy during the fire at most twice as long as on a reference
-page (one xterm.js changing one cell at 70 Hz), a key echoed
-within 16 ms, and the page's folder at most 3 MB."""
+page (one xterm.js changing one cell at 70 Hz), on a desktop and on a phone
+at device pixel ratios 1 to 3, a key echoed within 16 ms, the JavaScript
+heap as flat across tests, and the page's folder at most 3 MB."""
 
 import os
 import shutil
@@ -142,6 +143,95 @@ def reference_busy(font):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+# A phone held sideways, with its touch screen, at each device pixel ratio.
+PHONE = (844, 390)
+PHONE_RATIOS = (1, 2, 3)
+
+
+def phone_fire_and_reference(ratio):
+    """The fire on the phone at this ratio, then the reference page on the
+    same phone at the fire's font size: the two busy shares."""
+    page = Page(query="")
+    try:
+        page.emulate_phone(*PHONE, ratio=ratio)
+        page.load("")
+        page.wait_for_text(1, "Sinometer v2.69B", 20)
+        time.sleep(1.0)
+        font = page.driver.execute_script("return window.terminal.options.fontSize")
+        fire, _ = busy_share(page, FIRE_SECONDS)
+    finally:
+        page.close()
+    folder = tempfile.mkdtemp(prefix="snm-reference-")
+    try:
+        shutil.copy(os.path.join(os.path.dirname(os.path.abspath(__file__)), "web_reference.html"),
+                    os.path.join(folder, "index.html"))
+        for name in ("xterm.js", "xterm.css", "addon-canvas.js"):
+            shutil.copy(os.path.join(WEB_DIR, name), folder)
+        page = Page(query="?%s" % font, folder=folder, ready="return !!window.terminal")
+        try:
+            page.emulate_phone(*PHONE, ratio=ratio)
+            page.load("?%s" % font)
+            time.sleep(1.0)
+            reference, _ = busy_share(page, FIRE_SECONDS)
+        finally:
+            page.close()
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    return fire, reference
+
+
+# The JavaScript heap after forced garbage collection, in MB.
+def heap_mb(page):
+    page.cdp("HeapProfiler.enable")
+    for _ in range(2):
+        page.cdp("HeapProfiler.collectGarbage")
+        time.sleep(0.2)
+    return page.cdp("Runtime.getHeapUsage")["usedSize"] / 1e6
+
+
+def press(page, text):
+    """Keys as the keyboard gives them to the page (the DevTools protocol's
+    key events): no driver's element lookups, which the driver keeps in
+    the page for the whole session."""
+    for ch in text:
+        key = {"\r": "Enter", " ": " "}.get(ch, ch)
+        page.cdp("Input.dispatchKeyEvent", {"type": "keyDown", "key": key, "text": ch,
+                                              "windowsVirtualKeyCode": 13 if ch == "\r" else ord(ch.upper())})
+        page.cdp("Input.dispatchKeyEvent", {"type": "keyUp", "key": key,
+                                              "windowsVirtualKeyCode": 13 if ch == "\r" else ord(ch.upper())})
+
+
+def heap_across_tests(tests=2):
+    """The heap at the title, and again after each 1500-question test played
+    to its end and left with P."""
+    page = Page()
+    figures = []
+    try:
+        page.wait_for_text(2, "WELCOME TO THE")
+        figures.append(heap_mb(page))
+        for _ in range(tests):
+            press(page, "\r")
+            for wait, typed in (("Please select test to run:", "7"), ("Entered for your answer? (Y/N)", "n"),
+                                ("How many people", "1"), ("customized keys", "n")):
+                page.wait_for_text_anywhere(wait)
+                press(page, typed)
+            page.wait_for_row_starting("1. ")
+            press(page, "n" * 1500)
+            page.wait_for_text_anywhere("You have finished the purity test", 120)
+            for _ in range(100):
+                text = page.text()
+                if "Press Q to quit the SNM" in text:
+                    break
+                press(page, "X\r" if "enter your name" in text else " ")
+                time.sleep(0.1)
+            press(page, "p")
+            page.wait_for_text(2, "WELCOME TO THE")
+            figures.append(heap_mb(page))
+    finally:
+        page.close()
+    return figures
+
+
 def echo_times():
     page = Page()
     try:
@@ -200,6 +290,19 @@ def main():
     ref_median = statistics.median(r[0] for r in references)
     print("  median: the fire %.1f%%, the reference %.1f%%: %.2f times" %
           (100 * fire_median, 100 * ref_median, fire_median / ref_median))
+
+    print("Main thread busy during the fire on a phone (%d x %d, touch) beside the reference page on the"
+          " same phone, at each device pixel ratio (target: at most twice the reference):" % PHONE)
+    for ratio in PHONE_RATIOS:
+        fire, reference = phone_fire_and_reference(ratio)
+        print("  ratio %d: the fire %.1f%%, the reference %.1f%%: %.2f times" %
+              (ratio, 100 * fire, 100 * reference, fire / reference))
+
+    heaps = heap_across_tests()
+    print("JavaScript heap after garbage collection, at the title and after each 1500-question test"
+          " (keys as the keyboard gives them; target: flat):")
+    print("  " + ", ".join("%.2f MB" % h for h in heaps) +
+          "; %+.1f kB from the first test's end to the second's" % (1000 * (heaps[-1] - heaps[-2])))
 
     written, parsed, shown = echo_times()
     print("Key echo, keydown to the answer on screen (%d keys; target 16 ms):" % len(shown))
