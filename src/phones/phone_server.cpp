@@ -213,17 +213,21 @@ class HttpSession;
 class SocketSession;
 
 struct PhoneServer::Impl {
-  Impl(const std::string& host, uint16_t port, const tcp::endpoint& endpoint, int cap)
-      : acceptor(ioc), acceptPause(ioc), quitTimer(ioc), socketCap(cap) {
+  Impl(const std::string& host, uint16_t port, const tcp::endpoint& endpoint, int cap,
+       std::optional<PublicAddress> publicUrl, std::string proxyAddress)
+      : acceptor(ioc), acceptPause(ioc), quitTimer(ioc), socketCap(cap), publicAddress(std::move(publicUrl)),
+        proxy(std::move(proxyAddress)) {
     acceptor.open(endpoint.protocol());
     acceptor.set_option(asio::socket_base::reuse_address(true));
     if (endpoint.address().is_v6()) acceptor.set_option(asio::ip::v6_only(true));
     acceptor.bind(endpoint);
     acceptor.listen(asio::socket_base::max_listen_connections);
     const uint16_t bound = acceptor.local_endpoint().port();
-    secretPath = "/" + RandomToken(RoomSecretBytes) + "/";
-    origin = OriginOf(host, bound ? bound : port);
-    hostHeader = origin.substr(std::string("http://").size());
+    // Behind a proxy the phones know the game by the host's own address,
+    // whose path the proxy passes on unchanged.
+    secretPath = (publicAddress ? publicAddress->path : "/") + RandomToken(RoomSecretBytes) + "/";
+    origin = publicAddress ? publicAddress->origin : OriginOf(host, bound ? bound : port);
+    hostHeader = origin.substr(origin.find("//") + 2);
     address = origin + secretPath;
     room.emplace(address, EncodePhoneCode(address));
   }
@@ -253,6 +257,8 @@ struct PhoneServer::Impl {
   asio::steady_timer acceptPause;
   asio::steady_timer quitTimer;
   int socketCap;
+  std::optional<PublicAddress> publicAddress;  // --phones-url
+  std::string proxy;                           // --phones-proxy, as the system writes it
   std::string secretPath;
   std::string origin;
   std::string hostHeader;  // HOST:PORT as the browser sends it
@@ -518,6 +524,10 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   // no other origin, with each of those headers once.
   bool fromTheRoom(const http::request<http::empty_body>& request) const {
     if (request.count(http::field::host) != 1 || request.count(http::field::origin) > 1) return false;
+    // Behind a proxy, the public host, with its port or without (nginx's
+    // $host has none).
+    if (server_.publicAddress)
+      return NamesPublicHost(*server_.publicAddress, std::string(request[http::field::host]));
     return SameText(server_.hostHeader, request[http::field::host]);
   }
 
@@ -556,7 +566,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     response->set("Referrer-Policy", "no-referrer");
     response->set("X-Content-Type-Options", "nosniff");
     response->set("X-Frame-Options", "DENY");
-    // 'self' covers the page's WebSocket, ws or wss, at the page's own host.
+    // 'self' covers the page's WebSocket, ws or wss, at the page's own host
+    // (behind the proxy, wss at the public host).
     if (status == http::status::ok)
       response->set("Content-Security-Policy",
                     "default-src 'none'; style-src 'unsafe-inline'; script-src 'unsafe-inline'; "
@@ -716,17 +727,39 @@ rlim_t RaiseFileLimit() {
 
 }  // namespace
 
-std::unique_ptr<PhoneServer> PhoneServer::Start(const std::string& addressAndPort, std::string& error) {
+std::unique_ptr<PhoneServer> PhoneServer::Start(const PhoneOptions& options, std::string& error) {
+  std::optional<PublicAddress> publicAddress;
+  if (!options.publicUrl.empty()) {
+    publicAddress.emplace();
+    if (!ParsePublicAddress(options.publicUrl, *publicAddress, error)) return nullptr;
+  }
+  std::string proxy;
+  if (!options.proxy.empty()) {
+    if (!publicAddress) {
+      error = "sinometer: --phones-proxy= names the proxy in front of --phones-url=; give that address too";
+      return nullptr;
+    }
+    if (!ParseProxyAddress(options.proxy, proxy, error)) return nullptr;
+  }
   PhoneListen where;
-  if (!ParsePhoneListen(addressAndPort, where, error)) return nullptr;
+  if (publicAddress && options.listen.empty()) {
+    where.host = ProxiedHost;
+    where.port = DefaultPhonePort;
+  } else if (!ParsePhoneListen(options.listen, where, error)) {
+    return nullptr;
+  }
   const rlim_t files = RaiseFileLimit();
   const int cap = static_cast<int>(std::clamp<rlim_t>(files / FileLimitShare, 1, MaxConnections));
   std::unique_ptr<Impl> impl;
   try {
     const tcp::endpoint endpoint(asio::ip::make_address(where.host), where.port);
-    impl = std::make_unique<Impl>(where.host, where.port, endpoint, cap);
+    impl = std::make_unique<Impl>(where.host, where.port, endpoint, cap, publicAddress, proxy);
   } catch (const boost::system::system_error& e) {
     error = ListenError(where.host, where.port, e.code().value());
+    return nullptr;
+  }
+  if (!JoinScreenHolds(impl->address, impl->room->code())) {
+    error = TooLongForTheJoinScreen(impl->address);
     return nullptr;
   }
   Impl* raw = impl.get();

@@ -12,11 +12,18 @@
 
 namespace snm {
 
+// What the command line says of the phones.
+struct PhoneOptions {
+  std::string listen;     // --phones=ADDRESS:PORT ("" for the default; port 0: a free one)
+  std::string publicUrl;  // --phones-url=https://HOST[:PORT]/PATH/, "" for none
+  std::string proxy;      // --phones-proxy=ADDRESS, "" for none
+};
+
 class PhoneServer {
  public:
-  // Listens at ADDRESS:PORT as --phones= gives it ("" for the default; port 0: a free one)
-  // and starts serving; none, with a one-line error, when it cannot.
-  static std::unique_ptr<PhoneServer> Start(const std::string& addressAndPort, std::string& error);
+  // Listens where the options say and starts serving; none, with a
+  // one-line error, when it cannot (or when the options are wrong).
+  static std::unique_ptr<PhoneServer> Start(const PhoneOptions& options, std::string& error);
   ~PhoneServer();  // stops serving and joins the thread
   PhoneServer(const PhoneServer&) = delete;
   PhoneServer& operator=(const PhoneServer&) = delete;

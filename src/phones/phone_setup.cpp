@@ -7,6 +7,7 @@
 #include <qrencode.h>
 #include <sys/random.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -71,7 +72,149 @@ std::string DefaultRouteInterface() {
   return "";
 }
 
+bool IsPathCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_' || c == '~' || c == '/';
+}
+
+// A DNS name's letters, digits and hyphens in labels of 1 to 63, lowercased;
+// empty when it is none.
+std::string DnsName(const std::string& host) {
+  if (host.empty() || host.size() > 253) return "";
+  std::string name;
+  size_t label = 0;
+  for (char c : host) {
+    if (c == '.') {
+      if (label == 0) return "";
+      label = 0;
+    } else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-') {
+      if (++label > 63) return "";
+    } else if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+      if (++label > 63) return "";
+    } else {
+      return "";
+    }
+    name.push_back(c);
+  }
+  return label == 0 ? "" : name;
+}
+
+// The system's text of an IPv4 or IPv6 address; empty when it is none.
+std::string AddressText(const std::string& text) {
+  in_addr v4{};
+  in6_addr v6{};
+  char out[INET6_ADDRSTRLEN] = {};
+  if (inet_pton(AF_INET, text.c_str(), &v4) == 1) return inet_ntop(AF_INET, &v4, out, sizeof out) ? out : "";
+  if (inet_pton(AF_INET6, text.c_str(), &v6) == 1) return inet_ntop(AF_INET6, &v6, out, sizeof out) ? out : "";
+  return "";
+}
+
+std::string Trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
 }  // namespace
+
+bool ParsePublicAddress(const std::string& url, PublicAddress& out, std::string& error) {
+  error = "sinometer: --phones-url= wants the host's own https address and a path, as in "
+          "--phones-url=https://party.example.org/snm/";
+  const std::string scheme = "https://";
+  if (url.size() <= scheme.size()) return false;
+  for (size_t i = 0; i < scheme.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
+  const size_t slash = url.find('/', scheme.size());
+  if (slash == std::string::npos) return false;
+  const std::string authority = url.substr(scheme.size(), slash - scheme.size());
+  const std::string path = url.substr(slash);
+  std::string host, portText;
+  if (!authority.empty() && authority.front() == '[') {
+    const size_t close = authority.find(']');
+    if (close == std::string::npos) return false;
+    const std::string v6 = AddressText(authority.substr(1, close - 1));
+    if (v6.empty() || v6.find(':') == std::string::npos) return false;
+    host = "[" + v6 + "]";
+    if (close + 1 < authority.size()) {
+      if (authority[close + 1] != ':') return false;
+      portText = authority.substr(close + 2);
+      if (portText.empty()) return false;
+    }
+  } else {
+    const size_t colon = authority.find(':');
+    host = DnsName(authority.substr(0, colon));
+    if (host.empty()) return false;
+    if (colon != std::string::npos) {
+      portText = authority.substr(colon + 1);
+      if (portText.empty()) return false;
+    }
+  }
+  long port = 443;
+  if (!portText.empty()) {
+    if (portText.size() > 5 || portText.find_first_not_of("0123456789") != std::string::npos) return false;
+    port = std::strtol(portText.c_str(), nullptr, 10);
+    if (port < 1 || port > 65535) return false;
+  }
+  // The path as the proxy passes it and the browser sends it back: plain
+  // characters in segments, none empty, "." or "..".
+  if (path.back() != '/') return false;
+  for (char c : path)
+    if (!IsPathCharacter(c)) return false;
+  if (path != "/") {
+    size_t start = 1;
+    while (start < path.size()) {
+      const size_t end = path.find('/', start);
+      const std::string segment = path.substr(start, end - start);
+      if (segment.empty() || segment == "." || segment == "..") return false;
+      start = end + 1;
+    }
+  }
+  out.host = host;
+  out.port = static_cast<uint16_t>(port);
+  out.origin = "https://" + host + (port == 443 ? "" : ":" + std::to_string(port));
+  out.path = path;
+  error.clear();
+  return true;
+}
+
+bool NamesPublicHost(const PublicAddress& address, const std::string& hostHeader) {
+  std::string lower = hostHeader;
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return lower == address.host || lower == address.host + ":" + std::to_string(address.port);
+}
+
+bool ParseProxyAddress(const std::string& text, std::string& out, std::string& error) {
+  std::string bare = text;
+  if (bare.size() >= 2 && bare.front() == '[' && bare.back() == ']') bare = bare.substr(1, bare.size() - 2);
+  out = AddressText(bare);
+  if (out.empty()) {
+    error = "sinometer: --phones-proxy=ADDRESS wants the address the proxy connects from, as in "
+            "--phones-proxy=127.0.0.1";
+    return false;
+  }
+  return true;
+}
+
+std::string ClientAddress(const std::string& peer, const std::string& proxy, const std::string& forwardedFor) {
+  if (proxy.empty() || peer != proxy) return peer;
+  const size_t comma = forwardedFor.rfind(',');
+  std::string entry = Trimmed(comma == std::string::npos ? forwardedFor : forwardedFor.substr(comma + 1));
+  if (entry.size() >= 2 && entry.front() == '[' && entry.back() == ']') entry = entry.substr(1, entry.size() - 2);
+  const std::string client = AddressText(entry);
+  return client.empty() ? peer : client;
+}
+
+std::string TooLongForTheJoinScreen(const std::string& address) {
+  // The longest address whose line and code the screen holds (the code's
+  // size grows with the length alone: its bytes are taken as bytes).
+  size_t fits = address.size();
+  while (fits > 0 && !JoinScreenHolds(std::string(fits, 'a'), EncodePhoneCode(std::string(fits, 'a')))) --fits;
+  return "sinometer: the --phones-url address is too long for the join screen: with the room's secret it has " +
+         std::to_string(address.size()) + " characters, and the screen holds " + std::to_string(fits) +
+         " (shorten the host or the path)";
+}
 
 bool ParsePhoneListen(const std::string& addressAndPort, PhoneListen& out, std::string& error) {
   if (addressAndPort.empty()) {

@@ -47,6 +47,45 @@ std::string OriginOf(const std::string& host, uint16_t port);
 // array of sixteen "#rrggbb" strings.
 std::string KeypadPageOf(const std::string& page);
 
+// The host's own https address, which a proxy forwards to the game
+// (--phones-url=https://HOST[:PORT]/PATH/): the phones are shown it, with
+// the room's secret added, and the game serves that path alone.
+struct PublicAddress {
+  std::string origin;  // https://HOST, or https://HOST:PORT unless 443, as a browser sends it
+  std::string host;    // HOST in lowercase, an IPv6 address in brackets
+  uint16_t port = 443;
+  std::string path;    // "/PATH/" as given, or "/"
+};
+
+// The listening address when a public address is given and --phones says
+// none (on the default port): loopback, where only the proxy or the
+// tunnel's end reaches it.
+constexpr const char* ProxiedHost = "127.0.0.1";
+
+// "https://HOST[:PORT]/PATH/": a DNS name or an IP address, a path of
+// plain characters that begins and ends with "/", no user, query or
+// fragment. False with a one-line error.
+bool ParsePublicAddress(const std::string& url, PublicAddress& out, std::string& error);
+
+// A Host header that names the public address's host, with its port or
+// without (a proxy that sets Host to the name alone, as nginx's $host).
+bool NamesPublicHost(const PublicAddress& address, const std::string& hostHeader);
+
+// The address the proxy connects from (--phones-proxy=ADDRESS), as the
+// system writes it; false with a one-line error.
+bool ParseProxyAddress(const std::string& text, std::string& out, std::string& error);
+
+// The address a request is counted under: the connection's own (peer, as
+// the system writes it), unless the connection comes from the proxy, whose
+// rightmost X-Forwarded-For entry alone names the client (the one the
+// proxy added; the entries before it are the client's own word). A proxy's
+// request without a readable entry counts as the proxy's own.
+std::string ClientAddress(const std::string& peer, const std::string& proxy, const std::string& forwardedFor);
+
+// The one line said when the address with the room's secret is too long for
+// the join screen (its line wider than the screen, or its code taller).
+std::string TooLongForTheJoinScreen(const std::string& address);
+
 // The QR code of the text (byte mode, the smallest version, error
 // correction level L, which keeps a terminal's code small).
 PhoneCode EncodePhoneCode(const std::string& text);

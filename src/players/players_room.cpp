@@ -18,6 +18,13 @@ void release(Seat& seat) {
 
 }  // namespace
 
+int JoinCodeRows(const PhoneCode& code) { return (code.size + 2 * JoinQuietZone + 1) / 2; }
+
+bool JoinScreenHolds(const std::string& address, const PhoneCode& code) {
+  return code.size > 0 && 1 + address.size() <= static_cast<size_t>(JoinScreenColumns) &&
+         JoinCodeTop + JoinCodeRows(code) - 1 <= JoinScreenRows;
+}
+
 PlayersRoom::PlayersRoom(std::string address, PhoneCode code)
     : address_(std::move(address)), code_(std::move(code)) {}
 

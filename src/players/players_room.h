@@ -50,6 +50,19 @@ struct PhoneCode {
   }
 };
 
+// The join screen's room code: from row JoinCodeTop of the 25, two modules
+// a cell upright, with a light margin of JoinQuietZone modules on every side
+// (what a camera needs to find it); the room's address on its own line
+// after one blank.
+constexpr int JoinQuietZone = 4;
+constexpr int JoinCodeTop = 4;
+constexpr int JoinScreenRows = 25;
+constexpr int JoinScreenColumns = 80;
+// The rows the code takes on the join screen.
+int JoinCodeRows(const PhoneCode& code);
+// Whether the join screen holds the address's line and its code.
+bool JoinScreenHolds(const std::string& address, const PhoneCode& code);
+
 // The answer a claim came back with: a free seat is claimed only at the
 // join screen (NotNow during a test and after it); a taken one, or one the
 // host keeps for the keys, only with its key.

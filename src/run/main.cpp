@@ -6,6 +6,7 @@
 #include <exception>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "console.h"
@@ -56,12 +57,20 @@ std::string RunErrorList() {
   return text + line;
 }
 
+// --phones-url=URL or --phones-proxy=ADDRESS: the value after the name, or
+// nothing when the argument is not that option.
+std::optional<std::string> OptionValue(const std::string& argument, const std::string& name) {
+  if (argument.rfind(name + "=", 0) != 0) return std::nullopt;
+  return argument.substr(name.size() + 1);
+}
+
 int PrintHelp() {
   const snm::GameFolder folder = snm::ChooseGameFolder();
   const std::string now = folder.path.empty() ? "none: no home folder is known"
                                               : snm::PrintableText(folder.path);
   std::printf(
       "Usage: sinometer [/notitle] [--phones[=ADDRESS:PORT]]\n"
+      "                 [--phones-url=https://HOST[:PORT]/PATH/ [--phones-proxy=ADDRESS]]\n"
       "       sinometer --help | --version\n"
       "\n"
       "The Sinometer: a full-screen party purity test for one to nine players at\n"
@@ -74,6 +83,12 @@ int PrintHelp() {
       "             where --phones=ADDRESS:PORT says (port 0: any free one).\n"
       "             No TLS: anyone who can capture the network's traffic can read\n"
       "             the answers.%s\n"
+      "  --phones-url  friends elsewhere answer through the host's own https address,\n"
+      "             a proxy that passes /PATH/ to the game: the join screen shows\n"
+      "             that address; the game then listens on 127.0.0.1:%d unless\n"
+      "             --phones= says where.\n"
+      "  --phones-proxy  the address the proxy connects from: its X-Forwarded-For\n"
+      "             names each phone for the limits per address.\n"
       "  --help     show this help and exit\n"
       "  --version  show the version and exit\n"
       "\n"
@@ -86,7 +101,7 @@ int PrintHelp() {
       "Exit status: 0 after the exit screen; 1 when standard input or output is no\n"
       "terminal; 255 for Ctrl-C at the exit screen; otherwise the number of the\n"
       "%s\n",
-      snm::DefaultPhonePort, PhonesNote, now.c_str(), RunErrorList().c_str());
+      snm::DefaultPhonePort, PhonesNote, snm::DefaultPhonePort, now.c_str(), RunErrorList().c_str());
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
@@ -102,7 +117,7 @@ int main(int argc, char** argv) {
   // --phones may stand before or after /notitle: the first of the others is
   // the one that may skip the intro.
   bool phones = false;
-  std::string phonesAt;
+  std::string phonesAt, phonesUrl, phonesProxy;
   std::string firstArgument;
   bool haveFirst = false;
   for (int i = 1; i < argc; ++i) {
@@ -110,6 +125,12 @@ int main(int argc, char** argv) {
     if (IsPhonesArgument(argument)) {
       phones = true;
       phonesAt = argument.size() > 9 ? argument.substr(9) : "";
+    } else if (const auto url = OptionValue(argument, "--phones-url")) {
+      phones = true;
+      phonesUrl = *url;
+    } else if (const auto proxy = OptionValue(argument, "--phones-proxy")) {
+      phones = true;
+      phonesProxy = *proxy;
     } else if (!haveFirst) {
       firstArgument = argument;
       haveFirst = true;
@@ -150,7 +171,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<PhoneServer> server;
   if (phones) {
     std::string error;
-    server = PhoneServer::Start(phonesAt, error);
+    server = PhoneServer::Start(PhoneOptions{phonesAt, phonesUrl, phonesProxy}, error);
     if (!server) {
       std::fprintf(stderr, "%s\n", PrintableText(error).c_str());
       return 1;

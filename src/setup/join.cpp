@@ -15,11 +15,9 @@ namespace snm {
 
 namespace {
 
-// The light margin round the code that a camera needs to find it: four
-// modules on every side, as the QR standard asks.
-constexpr int QuietZone = 4;
+constexpr int QuietZone = JoinQuietZone;
 constexpr int AddressRow = 2;
-constexpr int CodeTop = 4;
+constexpr int CodeTop = JoinCodeTop;
 constexpr int CodeLeft = 2;
 // The players' rows are drawn again at most this often for the phones'
 // changes (a host's key draws them at once).
@@ -117,7 +115,7 @@ void showJoinScreen(int16_t playerCount, bool hideAnswers) {
   }
   // Level with the code's last row, or below the texts when they reach
   // further (nine players and hidden answers beside a small code).
-  const int codeBottom = CodeTop + (code.size + 2 * QuietZone + 1) / 2 - 1;
+  const int codeBottom = CodeTop + JoinCodeRows(code) - 1;
   GotoXY(column, std::max(codeBottom, row));
   SetTextColor(LightMagenta);
   WriteText("Enter or Space starts the test.");
