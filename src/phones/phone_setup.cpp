@@ -133,7 +133,7 @@ bool ParsePublicAddress(const std::string& url, PublicAddress& out, std::string&
   if (!authority.empty() && authority.front() == '[') {
     const size_t close = authority.find(']');
     if (close == std::string::npos) return false;
-    const std::string v6 = AddressText(authority.substr(1, close - 1));
+    const std::string v6 = CanonicalHost(authority.substr(1, close - 1));
     if (v6.empty() || v6.find(':') == std::string::npos) return false;
     host = "[" + v6 + "]";
     if (close + 1 < authority.size()) {

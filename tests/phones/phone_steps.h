@@ -28,9 +28,8 @@ inline std::string Trimmed(std::string text) {
 }
 
 // From the title through the menu (the test with that digit) and the player
-// options to the join screen; the room's address read off it.
-inline RoomAddress ToTheJoinScreen(Session& s, const std::string& digit, int players, bool hidden) {
-  RoomAddress room;
+// options to the join screen; the address shown on it.
+inline std::string ToTheJoinScreenShowing(Session& s, const std::string& digit, int players, bool hidden) {
   EXPECT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
   s.send(e2e::keys::Enter);
   EXPECT_TRUE(s.waitForText(2, "Please select test to run:")) << s.screenText();
@@ -42,7 +41,13 @@ inline RoomAddress ToTheJoinScreen(Session& s, const std::string& digit, int pla
   EXPECT_NE(s.waitForTextAnywhere("customized keys"), 0) << s.screenText();
   s.send("n");
   EXPECT_TRUE(s.waitForText(1, "Answer on your own phone")) << s.screenText();
-  const std::optional<RoomAddress> parsed = ParseRoomAddress(Trimmed(s.rowText(AddressRow)));
+  return Trimmed(s.rowText(AddressRow));
+}
+
+// The same, with the room's address read off it.
+inline RoomAddress ToTheJoinScreen(Session& s, const std::string& digit, int players, bool hidden) {
+  RoomAddress room;
+  const std::optional<RoomAddress> parsed = ParseRoomAddress(ToTheJoinScreenShowing(s, digit, players, hidden));
   EXPECT_TRUE(parsed.has_value()) << s.screenText();
   if (parsed) room = *parsed;
   return room;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "join_picture.h"
 #include "phone_client.h"
 #include "phone_steps.h"
 
@@ -20,46 +21,6 @@ namespace {
 
 using e2e::Session;
 using e2e::TempDir;
-
-std::string Hex(uint8_t r, uint8_t g, uint8_t b) {
-  char text[8];
-  std::snprintf(text, sizeof text, "#%02x%02x%02x", r, g, b);
-  return text;
-}
-
-// The screen's cells as cells_picture.py takes them.
-json CellsOf(Session& s) {
-  json rows = json::array();
-  for (int row = 1; row <= 25; ++row) {
-    json cells = json::array();
-    for (int column = 1; column <= 80; ++column) {
-      const e2e::TermCell c = s.cell(column, row);
-      const std::string fore = c.fgIsRgb ? Hex(c.fgR, c.fgG, c.fgB) : "#aaaaaa";
-      const std::string back = c.bgIsRgb ? Hex(c.bgR, c.bgG, c.bgB) : "#000000";
-      cells.push_back(json::array({c.ch, fore, back}));
-    }
-    rows.push_back(cells);
-  }
-  return rows;
-}
-
-// Runs a command and gives its standard output.
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[512];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    pclose(p);
-  }
-  return out;
-}
-
-std::string Pictures() {
-  const std::string folder = SNM_PHONE_ARTIFACTS;
-  Output("mkdir -p '" + folder + "'");
-  return folder;
-}
 
 TEST(JoinScreen, TheCodeOnTheScreenReadsAsTheAddressBesideIt) {
   TempDir dir;
@@ -74,15 +35,7 @@ TEST(JoinScreen, TheCodeOnTheScreenReadsAsTheAddressBesideIt) {
   EXPECT_EQ(shown, "http://127.0.0.1:" + std::to_string(room.port) + room.path);
   EXPECT_EQ(room.path.size(), 24u) << "a 128-bit secret in base64url is 22 characters";
 
-  const std::string pictures = Pictures();
-  const std::string cells = dir.file("cells.json");
-  std::ofstream(cells) << CellsOf(s).dump();
-  const std::string picture = pictures + "/join-screen.png";
-  ASSERT_EQ(std::system(("/usr/bin/python3 '" SNM_SOURCE_DIR "/tests/phones/cells_picture.py' '" + cells +
-                         "' '" + picture + "'")
-                            .c_str()),
-            0);
-  EXPECT_EQ(Output("zbarimg --quiet --raw '" + picture + "'"), shown + "\n");
+  EXPECT_EQ(CodeOnTheScreen(s, dir, "join-screen"), shown + "\n");
   s.send(" ");
   ASSERT_NE(s.waitForFirstQuestion(), 0) << s.screenText();
 }

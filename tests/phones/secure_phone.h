@@ -1,0 +1,59 @@
+// A phone far away: the keypad's WebSocket over TLS to the host's own
+// https address (the loopback proxy of https_proxy.h), trusting the test's
+// certificate alone, from a source address of its own; and one https
+// request with its whole answer. Every wait is bounded.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+namespace phones {
+
+using nlohmann::json;
+
+// The parts of https://HOST:PORT/PATH/SECRET/.
+struct SecureAddress {
+  std::string host;
+  int port = 0;
+  std::string path;  // "/PATH/SECRET/"
+  std::string origin() const { return "https://" + host + ":" + std::to_string(port); }
+};
+std::optional<SecureAddress> ParseSecureAddress(const std::string& address);
+
+// One request over a fresh TLS connection from the source address ("":
+// the system's choice), and everything that came back.
+std::string SecureExchange(const SecureAddress& to, const std::string& certificate, const std::string& request,
+                           const std::string& source = "", int timeoutMs = 5000);
+
+class SecurePhone {
+ public:
+  SecurePhone(std::string certificate, std::string source = "");
+  ~SecurePhone();
+  SecurePhone(const SecurePhone&) = delete;
+  SecurePhone& operator=(const SecurePhone&) = delete;
+
+  // The WebSocket handshake at PATH/SECRET/ws with the address's origin;
+  // false when it was refused.
+  bool connect(const SecureAddress& to, int timeoutMs = 5000);
+  bool send(const json& message);
+  std::optional<json> next(int timeoutMs = 5000);
+  std::optional<json> waitFor(const std::function<bool(const json&)>& accept, int timeoutMs = 5000);
+  const json& last() const { return last_; }
+  bool closed() const { return closed_; }
+  int closeCode() const { return closeCode_; }
+  const std::string& closeReason() const { return closeReason_; }
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  std::string source_;
+  json last_;
+  bool closed_ = false;
+  int closeCode_ = 0;
+  std::string closeReason_;
+};
+
+}  // namespace phones
