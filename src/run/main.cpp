@@ -70,7 +70,7 @@ int PrintHelp() {
                                               : snm::PrintableText(folder.path);
   std::printf(
       "Usage: sinometer [/notitle] [--phones[=ADDRESS:PORT]]\n"
-      "                 [--phones-url=https://HOST[:PORT]/PATH/ [--phones-proxy=ADDRESS]]\n"
+      "         [--phones-url=https://HOST[:PORT]/PATH/ [--phones-proxy=ADDRESS]]\n"
       "       sinometer --help | --version\n"
       "\n"
       "The Sinometer: a full-screen party purity test for one to nine players at\n"
