@@ -198,8 +198,7 @@ void async_teardown(beast::role_type, PhoneStream& stream, TeardownHandler&& han
 
 // The address a connection is counted under: an IPv4 address (mapped ones
 // too), or an IPv6 address's /64.
-std::string AddressKey(const tcp::endpoint& peer) {
-  asio::ip::address a = peer.address();
+std::string AddressKey(asio::ip::address a) {
   if (a.is_v6() && a.to_v6().is_v4_mapped()) a = asio::ip::make_address_v4(asio::ip::v4_mapped, a.to_v6());
   if (a.is_v4()) return a.to_string();
   asio::ip::address_v6::bytes_type bytes = a.to_v6().to_bytes();
@@ -234,7 +233,23 @@ struct PhoneServer::Impl {
 
   void accept();
   void onAccept(beast::error_code ec, tcp::socket socket);
-  bool newConnectionAllowed(const tcp::endpoint& peer);
+  bool newConnectionAllowed(const std::string& addressKey);
+  // Whether the connection comes from the proxy named by --phones-proxy.
+  bool fromProxy(const tcp::endpoint& peer) const {
+    return !proxy.empty() && peer.address().to_string() == proxy;
+  }
+  // The address key a request is counted under: its connection's, or
+  // behind the proxy, the phone's own as the proxy's X-Forwarded-For entry
+  // names it.
+  std::string clientKey(const tcp::endpoint& peer, const http::request<http::empty_body>& request) const {
+    if (!fromProxy(peer)) return AddressKey(peer.address());
+    std::string forwarded;
+    for (auto [at, end] = request.equal_range("X-Forwarded-For"); at != end; ++at)
+      forwarded += (forwarded.empty() ? "" : ",") + std::string(at->value());
+    beast::error_code ignored;
+    const std::string client = ClientAddress(peer.address().to_string(), proxy, forwarded);
+    return AddressKey(asio::ip::make_address(client, ignored));
+  }
   void makeRoom();
   void tellAll();
   int seatlessFrom(const std::string& addressKey);
@@ -539,6 +554,11 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       return drop();
     if (ec) return respond(http::status::not_found, "Not found\n", "text/plain; charset=utf-8");
     http::request<http::empty_body> request = parser_->release();
+    beast::error_code ignored;
+    const tcp::endpoint peer = stream_.socket().remote_endpoint(ignored);
+    if (ignored) return drop();
+    clientKey_ = server_.clientKey(peer, request);
+    if (server_.fromProxy(peer) && !server_.newConnectionAllowed(clientKey_)) return drop();
     const beast::string_view target = request.target();
     if (!fromTheRoom(request)) {
     } else if (request.method() == http::verb::get && websocket::is_upgrade(request)) {
@@ -547,9 +567,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
           request.count(http::field::sec_websocket_key) == 1) {
         stream_.expires_never();
         const uint64_t id = server_.nextId++;
-        beast::error_code ignored;
-        const std::string addressKey = AddressKey(stream_.socket().remote_endpoint(ignored));
-        std::make_shared<SocketSession>(server_, stream_.release_socket(), std::move(ticket_), id, addressKey)
+        // Behind the proxy, the phone's own address, as the proxy names it.
+        std::make_shared<SocketSession>(server_, stream_.release_socket(), std::move(ticket_), id, clientKey_)
             ->run(std::move(request));
         return;
       }
@@ -584,6 +603,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   PhoneServer::Impl& server_;
   beast::tcp_stream stream_;
   SocketTicket ticket_;
+  std::string clientKey_;  // the address it is counted under, once its headers are read
   beast::flat_buffer buffer_{MaxHeaderBytes};
   std::optional<http::request_parser<http::empty_body>> parser_;
 };
@@ -594,11 +614,11 @@ void PhoneServer::Impl::accept() {
   });
 }
 
-bool PhoneServer::Impl::newConnectionAllowed(const tcp::endpoint& peer) {
+bool PhoneServer::Impl::newConnectionAllowed(const std::string& addressKey) {
   if (connectionsFrom.size() > RememberedAddresses)
     for (auto it = connectionsFrom.begin(); it != connectionsFrom.end();)
       it = it->second.full() ? connectionsFrom.erase(it) : std::next(it);
-  auto it = connectionsFrom.try_emplace(AddressKey(peer), ConnectionsPerSecond, ConnectionBurst).first;
+  auto it = connectionsFrom.try_emplace(addressKey, ConnectionsPerSecond, ConnectionBurst).first;
   return it->second.take();
 }
 
@@ -662,7 +682,8 @@ void PhoneServer::Impl::onAccept(beast::error_code ec, tcp::socket socket) {
   }
   beast::error_code ignored;
   const tcp::endpoint peer = socket.remote_endpoint(ignored);
-  if (ignored || !newConnectionAllowed(peer)) {
+  // The proxy's connections are counted once their headers name the phone.
+  if (ignored || (!fromProxy(peer) && !newConnectionAllowed(AddressKey(peer.address())))) {
     socket.close(ignored);
     return accept();
   }

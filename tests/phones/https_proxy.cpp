@@ -106,7 +106,7 @@ HttpsProxy::HttpsProxy(HttpsProxyOptions options) : options_(std::move(options))
           "  fastcgi_temp_path " << folder_ << "/temp/fastcgi;\n"
           "  uwsgi_temp_path " << folder_ << "/temp/uwsgi;\n"
           "  scgi_temp_path " << folder_ << "/temp/scgi;\n"
-          "  map $http_upgrade $connection_upgrade { default upgrade; '' close; }\n"
+
           "  server {\n"
           "    listen " << options_.host << ":" << port_ << " ssl;\n"
           "    ssl_certificate " << certificate_ << ";\n"
@@ -117,7 +117,7 @@ HttpsProxy::HttpsProxy(HttpsProxyOptions options) : options_(std::move(options))
           "      proxy_http_version 1.1;\n"
           "      proxy_set_header Host $host;\n"
           "      proxy_set_header Upgrade $http_upgrade;\n"
-          "      proxy_set_header Connection $connection_upgrade;\n"
+          "      proxy_set_header Connection \"upgrade\";\n"
           "      proxy_set_header X-Forwarded-For $proxy_add_x_forwarded_for;\n"
           "      proxy_read_timeout 60s;\n"
           "    }\n"

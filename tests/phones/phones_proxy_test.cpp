@@ -131,6 +131,83 @@ TEST(ThroughTheProxy, OnlyTheHttpsAddressReachesTheRoom) {
   ASSERT_NE(s.waitForFirstQuestion(), 0) << s.screenText();
 }
 
+// Requests in a row, as fast as they go: one over the bound on new
+// connections from one address (24 at once, then 4 a second).
+constexpr int Burst = 48;
+
+// Of the answers, how many began with the status line.
+int Counted(const std::vector<std::string>& answers, const std::string& status) {
+  int n = 0;
+  for (const std::string& a : answers) n += a.rfind(status, 0) == 0 ? 1 : 0;
+  return n;
+}
+
+TEST(ThroughTheProxy, EachPhonesOwnAddressIsLimitedAndNoOtherOne) {
+  TempDir dir;
+  dir.copyAllQuestionFiles();
+  ProxiedGame game(dir);
+  ASSERT_TRUE(game.proxy.ok()) << game.proxy.error();
+  Session& s = *game.session;
+  const std::optional<SecureAddress> at = ParseSecureAddress(ToTheJoinScreenShowing(s, "1", 2, false));
+  ASSERT_TRUE(at.has_value()) << s.screenText();
+  const std::string cert = game.proxy.certificate();
+  const std::string page = "GET " + at->path + " HTTP/1.1\r\nHost: 127.0.0.2\r\nConnection: close\r\n\r\n";
+
+  // Phone A's address asks again and again through the proxy, saying it is
+  // others (which the proxy's own entry, after these, makes plain).
+  std::vector<std::string> fromA;
+  for (int i = 0; i < Burst; ++i)
+    fromA.push_back(SecureExchange(*at, cert,
+                                   "GET " + at->path + " HTTP/1.1\r\nHost: 127.0.0.2\r\nX-Forwarded-For: 10.0.0." +
+                                       std::to_string(i) + "\r\nConnection: close\r\n\r\n",
+                                   "127.0.0.5"));
+  EXPECT_EQ(fromA.front().rfind("HTTP/1.1 200", 0), 0u) << fromA.front().substr(0, 200);
+  EXPECT_GT(Counted(fromA, "HTTP/1.1 502"), 0) << "phone A's address was never refused";
+  EXPECT_LT(Counted(fromA, "HTTP/1.1 200"), Burst);
+
+  // Phone B, through the same proxy, is not held back by A's requests.
+  EXPECT_EQ(SecureExchange(*at, cert, page, "127.0.0.6").rfind("HTTP/1.1 200", 0), 0u);
+  SecurePhone b(cert, "127.0.0.6");
+  ASSERT_TRUE(b.connect(*at));
+  b.send(json{{"claim", 1}});
+  EXPECT_TRUE(b.waitFor([](const json& m) { return m.value("you", 0) == 1; }));
+  s.send(" ");
+  ASSERT_NE(s.waitForFirstQuestion(), 0) << s.screenText();
+}
+
+TEST(ThroughTheProxy, AForwardedForSentStraightToTheGameIsNotBelieved) {
+  TempDir dir;
+  dir.copyAllQuestionFiles();
+  ProxiedGame game(dir);
+  ASSERT_TRUE(game.proxy.ok()) << game.proxy.error();
+  Session& s = *game.session;
+  const std::optional<SecureAddress> at = ParseSecureAddress(ToTheJoinScreenShowing(s, "1", 2, false));
+  ASSERT_TRUE(at.has_value()) << s.screenText();
+
+  // From 127.0.0.4, not the proxy, each request naming another client:
+  // all are counted as 127.0.0.4's, which runs over its bound.
+  std::vector<std::string> straight;
+  for (int i = 0; i < Burst; ++i)
+    straight.push_back(Exchange(game.gamePort,
+                                "GET " + at->path + " HTTP/1.1\r\nHost: 127.0.0.2\r\nX-Forwarded-For: 127.0.0." +
+                                    std::to_string(10 + i) + "\r\n\r\n",
+                                2000, "127.0.0.4"));
+  EXPECT_EQ(straight.front().rfind("HTTP/1.1 200", 0), 0u) << straight.front().substr(0, 200);
+  const int answered = Counted(straight, "HTTP/1.1 200");
+  EXPECT_LT(answered, Burst) << "every request was taken as another client's";
+  int refused = 0;
+  for (const std::string& a : straight) refused += a.empty() ? 1 : 0;
+  EXPECT_EQ(refused + answered, Burst) << "a refusal is the closed connection, nothing said";
+
+  // Through the proxy, the phones are not held back by it.
+  SecurePhone phone(game.proxy.certificate(), "127.0.0.5");
+  ASSERT_TRUE(phone.connect(*at));
+  phone.send(json{{"claim", 2}});
+  EXPECT_TRUE(phone.waitFor([](const json& m) { return m.value("you", 0) == 2; }));
+  s.send(" ");
+  ASSERT_NE(s.waitForFirstQuestion(), 0) << s.screenText();
+}
+
 bool Failed(const std::string& what) {
   ADD_FAILURE() << what;
   return false;
