@@ -175,6 +175,45 @@ TEST(ThroughTheProxy, EachPhonesOwnAddressIsLimitedAndNoOtherOne) {
   ASSERT_NE(s.waitForFirstQuestion(), 0) << s.screenText();
 }
 
+TEST(ThroughTheProxy, TheSeatlessPhonesOfOneAddressAreBoundedAndNoOtherAddresss) {
+  TempDir dir;
+  dir.copyAllQuestionFiles();
+  ProxiedGame game(dir);
+  ASSERT_TRUE(game.proxy.ok()) << game.proxy.error();
+  Session& s = *game.session;
+  const std::optional<SecureAddress> at = ParseSecureAddress(ToTheJoinScreenShowing(s, "1", 2, false));
+  ASSERT_TRUE(at.has_value()) << s.screenText();
+  // Four seatless phones an address at most: A opens two more than that,
+  // B as many as it may, all through the one proxy.
+  auto open = [&](const std::string& source, int n) {
+    std::vector<std::unique_ptr<SecurePhone>> phones;
+    for (int i = 0; i < n; ++i) {
+      phones.push_back(std::make_unique<SecurePhone>(game.proxy.certificate(), source));
+      EXPECT_TRUE(phones.back()->connect(*at));
+      EXPECT_TRUE(phones.back()->next().has_value());
+    }
+    return phones;
+  };
+  auto a = open("127.0.0.5", 6);
+  auto b = open("127.0.0.6", 4);
+  auto closedWith = [](std::vector<std::unique_ptr<SecurePhone>>& phones, const std::string& reason) {
+    int n = 0;
+    for (auto& p : phones) {
+      while (!p->closed() && p->next(200)) {
+      }
+      n += p->closed() && p->closeReason() == reason ? 1 : 0;
+    }
+    return n;
+  };
+  EXPECT_EQ(closedWith(a, "too many phones at one address"), 2);
+  EXPECT_EQ(closedWith(b, "too many phones at one address"), 0);
+  for (auto& p : b) EXPECT_FALSE(p->closed());
+  b.back()->send(json{{"claim", 1}});
+  EXPECT_TRUE(b.back()->waitFor([](const json& m) { return m.value("you", 0) == 1; }));
+  s.send(" ");
+  ASSERT_NE(s.waitForFirstQuestion(), 0) << s.screenText();
+}
+
 TEST(ThroughTheProxy, AForwardedForSentStraightToTheGameIsNotBelieved) {
   TempDir dir;
   dir.copyAllQuestionFiles();
