@@ -90,13 +90,6 @@ std::string ReadLine(Console& console, int maxLength) {
   return line;
 }
 
-// Takes one whole waiting key without waiting and discards it; false when
-// none is waiting.
-bool TakeWaitingKey(Console& console) {
-  if (!WaitForKey(console, 0)) return false;
-  DropWholeKey(console.keyboard);
-  return true;
-}
 
 bool ActsInsteadOfShowing(uint8_t ch) { return ch == 7 || ch == 8 || ch == 10 || ch == 13; }
 
@@ -186,14 +179,18 @@ std::vector<OfferedKey> AnyKeyOffer() { return {OfferedKey{"Any key", " "}}; }
 
 // --- Waiting for something other than a key ----------------------------------
 
-bool AwaitKeys(int ms) {
+bool PauseKeepingKeys(int ms) {
   Console& console = Current();
   PresentScreen(console);
+  if (!console.input) return false;
   std::deque<Key>& queue = console.keyboard.queue;
-  const size_t before = queue.size();
-  if (console.input) console.input->pollKeys(ms, queue);
-  for (size_t i = before; i < queue.size(); ++i)
-    if (queue[i] == Key{KeyCtrlC, 0}) return true;
+  const int64_t until = console.input->nowMs() + ms;
+  for (int64_t now = console.input->nowMs(); now < until; now = console.input->nowMs()) {
+    const size_t before = queue.size();
+    console.input->pollKeys(static_cast<int>(until - now), queue);
+    for (size_t i = before; i < queue.size(); ++i)
+      if (queue[i] == Key{KeyCtrlC, 0}) return true;
+  }
   return false;
 }
 
@@ -343,7 +340,12 @@ void PokeAttributes(int row, int column, const uint8_t* source, int count, int s
   PokeAttributes(Current().screen, row, column, source, count, stride);
 }
 
-bool IntroKeyPressed() { return TakeWaitingKey(Current()); }
+bool DropWaitingKey() {
+  Console& console = Current();
+  if (!WaitForKey(console, 0)) return false;
+  DropWholeKey(console.keyboard);
+  return true;
+}
 
 void PresentFrame() {
   Console& console = Current();

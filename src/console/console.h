@@ -152,10 +152,11 @@ std::string ReadLine(int maxLength);
 bool WaitForKey(int ms);
 
 // --- Waiting for something other than a key ----------------------------------
-// Shows the screen and waits up to ms for keys without reading any: those
-// that arrive stay queued for the next read. True when a Ctrl-C (or
-// Ctrl-Break) was among them, for a wait that it ends.
-bool AwaitKeys(int ms);
+// Shows the screen and lets ms pass by the program's clock (NowMs), whatever
+// arrives: the keys typed meanwhile are taken in and stay queued for the
+// next read. True, at once, when a Ctrl-C (or Ctrl-Break) was among them,
+// for a pause that it ends (the wait for another game's turn).
+bool PauseKeepingKeys(int ms);
 // Ends the program as Ctrl-C does without the program's handler: the queue
 // emptied, "^C" on the normal screen, exit code 255.
 [[noreturn]] void BreakProgram();
@@ -218,8 +219,9 @@ void SetBlinking(bool enabled);
 // column by column).
 void PokeAttributes(int row, int column, const uint8_t* source, int count, int stride = 1);
 // Takes one whole waiting key (an extended key's two characters together)
-// without waiting and discards it; false when none is waiting.
-bool IntroKeyPressed();
+// without waiting and drops it; false when none is waiting: a key pressed
+// ends the intro, whichever it was.
+bool DropWaitingKey();
 // Presents the model as one intro frame and lets the input pace it.
 void PresentFrame();
 // The pace every back end gives the intro's frames: the rate at which the

@@ -21,9 +21,7 @@ void takeFolderLock(FileLock& lock, const std::string& notice) {
       shown = true;
     }
     // Each try waits its turn in full, keys or not.
-    const int64_t nextTry = NowMs() + LockRetryMs;
-    for (int64_t now = NowMs(); now < nextTry; now = NowMs())
-      if (AwaitKeys(static_cast<int>(nextTry - now))) BreakProgram();
+    if (PauseKeepingKeys(LockRetryMs)) BreakProgram();
   } while (!TryLockFile(lock, FolderLockName));
   if (shown) {
     PutRowBack(under);

@@ -36,7 +36,7 @@ ListSlots SlotsOf(HofList list) { return list == HofList::Fame ? FameSlots : Sha
 
 // Whole entries move: the name and date fields with the bytes after their
 // last character, and the score as stored.
-void ExchangeSlots(HofTable& table, int q, int r) {
+void exchangeSlots(HofTable& table, int q, int r) {
   std::swap(table.names[q], table.names[r]);
   std::swap(table.scores[q], table.scores[r]);
   std::swap(table.dates[q], table.dates[r]);
@@ -104,7 +104,7 @@ void placeHofEntry(HofTable& table, HofList list, const HofEntry& entry) {
       double atQ = hofScore(table, q);
       double atR = hofScore(table, r);
       bool exchange = list == HofList::Fame ? atR > atQ : atR < atQ;
-      if (exchange) ExchangeSlots(table, q, r);
+      if (exchange) exchangeSlots(table, q, r);
     }
   }
 }

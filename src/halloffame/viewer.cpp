@@ -51,7 +51,7 @@ constexpr int ScoreDecimals = 2;
 // The table shown when the key on entry names none.
 constexpr int DefaultTable = 1;
 
-int TableOfKey(uint8_t key) {
+int tableOfKey(uint8_t key) {
   return key >= '1' && key <= '0' + HofTableCount ? key - '0' : 0;
 }
 
@@ -115,7 +115,7 @@ void viewHallOfFame(bool afterTest, uint8_t& menuKey) {
   HofFile hof;
   readHallOfFame(hof);
 
-  int shown = TableOfKey(menuKey);
+  int shown = tableOfKey(menuKey);
   if (shown == 0) shown = DefaultTable;
   drawTable(hof, shown, afterTest);
   std::vector<OfferedKey> keys;
@@ -126,7 +126,7 @@ void viewHallOfFame(bool afterTest, uint8_t& menuKey) {
     OfferKeys(keys);
     menuKey = UpperCase(ReadKey());
     if (menuKey == 'Q' || (menuKey == 'P' && afterTest)) break;
-    int wanted = TableOfKey(menuKey);
+    int wanted = tableOfKey(menuKey);
     if (wanted != 0 && wanted != shown) {
       shown = wanted;
       drawTable(hof, shown, afterTest);

@@ -141,7 +141,7 @@ void playIntro(Fire& fire) {
   for (;;) {
     drawIntroFrame(fire);
     PresentFrame();
-    if (IntroKeyPressed()) break;
+    if (DropWaitingKey()) break;
   }
 
   // Back to 25 rows, the standard colours and blinking, cleared.

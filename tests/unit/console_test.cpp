@@ -320,12 +320,41 @@ TEST(ConsoleScreen, StandardRegistersGiveThePcColours) {
   EXPECT_EQ(ColorRegister(15), 63);
 }
 
-TEST(ConsoleScreen, IntroKeyPressedTakesOneWholeKeyWithoutWaiting) {
+TEST(ConsoleScreen, APauseLetsItsTimePassKeepingTheKeysTypedAndEndsAtACtrlC) {
+  constexpr int Pause = 20;
+  struct Case {
+    const char* name;
+    std::string typed;
+    bool ctrlC;
+    int64_t clockAfter;
+    std::string kept;
+  } cases[] = {
+      {"nothing typed", "", false, Pause, ""},
+      {"keys typed", "ab", false, Pause, "ab"},
+      {"a Ctrl-C among them", std::string("a\x03"), true, 0, std::string("a\x03")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryDisplay display;
+    int waits = 0;
+    display.whileWaiting = [&](int) { ++waits; };
+    SetBreakHandlerInstalled(true);  // Ctrl-C reads as a key
+    display.type(c.typed);
+    EXPECT_EQ(PauseKeepingKeys(Pause), c.ctrlC);
+    EXPECT_EQ(display.clockMs, c.clockAfter);
+    EXPECT_EQ(waits, c.ctrlC ? 0 : 1) << "one wait for the time left, the keys taken in first";
+    std::string kept;
+    while (WaitForKey(0)) kept.push_back(static_cast<char>(ReadKey()));
+    EXPECT_EQ(kept, c.kept);
+  }
+}
+
+TEST(ConsoleScreen, DropWaitingKeyTakesOneWholeKeyWithoutWaiting) {
   MemoryDisplay display;
-  EXPECT_FALSE(IntroKeyPressed());
+  EXPECT_FALSE(DropWaitingKey());
   display.extendedKey(ScanUp);
-  EXPECT_TRUE(IntroKeyPressed());
-  EXPECT_FALSE(IntroKeyPressed());
+  EXPECT_TRUE(DropWaitingKey());
+  EXPECT_FALSE(DropWaitingKey());
   EXPECT_EQ(display.keysLeft(), 0u);
 }
 

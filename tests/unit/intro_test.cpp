@@ -226,7 +226,7 @@ TEST(Intro, AKeyWaitingBeforeTheIntroEndsItAfterTheFirstFrameAndIsConsumed) {
   playIntro(display.fire);
   EXPECT_EQ(display.frames, 1);
   EXPECT_EQ(display.keysLeft(), 0u);
-  EXPECT_FALSE(IntroKeyPressed());
+  EXPECT_FALSE(DropWaitingKey());
   // The next screen waits for a key of its own.
   EXPECT_THROW(ReadKey(), ScriptExhausted);
 }
@@ -239,7 +239,7 @@ TEST(Intro, AnArrowKeyEndsTheIntroAndLeavesNothingBehind) {
   EXPECT_EQ(display.frames, 4);
   EXPECT_EQ(display.keysLeft(), 0u);
   EXPECT_EQ(display.delayedMs, 0) << "the intro never pauses itself: the display paces its frames";
-  EXPECT_FALSE(IntroKeyPressed());
+  EXPECT_FALSE(DropWaitingKey());
   EXPECT_THROW(ReadKey(), ScriptExhausted);
 }
 

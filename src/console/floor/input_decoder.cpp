@@ -140,34 +140,32 @@ struct ModifiedKey {
   uint8_t plain;
   Key shift, ctrl, alt;
 };
-// Extended, short enough for the tables below.
-constexpr Key E(uint8_t scan) { return Extended(scan); }
 constexpr ModifiedKey ModifiedKeys[] = {
-    {ScanF1 + 0, E(ScanShiftF1 + 0), E(ScanCtrlF1 + 0), E(ScanAltF1 + 0)},
-    {ScanF1 + 1, E(ScanShiftF1 + 1), E(ScanCtrlF1 + 1), E(ScanAltF1 + 1)},
-    {ScanF1 + 2, E(ScanShiftF1 + 2), E(ScanCtrlF1 + 2), E(ScanAltF1 + 2)},
-    {ScanF1 + 3, E(ScanShiftF1 + 3), E(ScanCtrlF1 + 3), E(ScanAltF1 + 3)},
-    {ScanF1 + 4, E(ScanShiftF1 + 4), E(ScanCtrlF1 + 4), E(ScanAltF1 + 4)},
-    {ScanF1 + 5, E(ScanShiftF1 + 5), E(ScanCtrlF1 + 5), E(ScanAltF1 + 5)},
-    {ScanF1 + 6, E(ScanShiftF1 + 6), E(ScanCtrlF1 + 6), E(ScanAltF1 + 6)},
-    {ScanF1 + 7, E(ScanShiftF1 + 7), E(ScanCtrlF1 + 7), E(ScanAltF1 + 7)},
-    {ScanF1 + 8, E(ScanShiftF1 + 8), E(ScanCtrlF1 + 8), E(ScanAltF1 + 8)},
-    {ScanF10, E(ScanShiftF1 + 9), E(ScanCtrlF1 + 9), E(ScanAltF1 + 9)},
-    {ScanF11, E(135), E(137), E(139)},
-    {ScanF12, E(136), E(138), E(140)},
-    {ScanLeft, E(ScanLeft), E(115), E(155)},
-    {ScanRight, E(ScanRight), E(116), E(157)},
-    {ScanEnd, E(ScanEnd), E(117), E(159)},
-    {ScanPgDn, E(ScanPgDn), E(118), E(161)},
-    {ScanHome, E(ScanHome), E(119), E(151)},
-    {ScanPgUp, E(ScanPgUp), E(132), E(153)},
-    {ScanUp, E(ScanUp), E(141), E(152)},
-    {ScanDown, E(ScanDown), E(145), E(160)},
-    {ScanInsert, E(ScanInsert), E(146), E(162)},
-    {ScanDelete, E(ScanDelete), E(147), E(163)},
+    {ScanF1 + 0, Extended(ScanShiftF1 + 0), Extended(ScanCtrlF1 + 0), Extended(ScanAltF1 + 0)},
+    {ScanF1 + 1, Extended(ScanShiftF1 + 1), Extended(ScanCtrlF1 + 1), Extended(ScanAltF1 + 1)},
+    {ScanF1 + 2, Extended(ScanShiftF1 + 2), Extended(ScanCtrlF1 + 2), Extended(ScanAltF1 + 2)},
+    {ScanF1 + 3, Extended(ScanShiftF1 + 3), Extended(ScanCtrlF1 + 3), Extended(ScanAltF1 + 3)},
+    {ScanF1 + 4, Extended(ScanShiftF1 + 4), Extended(ScanCtrlF1 + 4), Extended(ScanAltF1 + 4)},
+    {ScanF1 + 5, Extended(ScanShiftF1 + 5), Extended(ScanCtrlF1 + 5), Extended(ScanAltF1 + 5)},
+    {ScanF1 + 6, Extended(ScanShiftF1 + 6), Extended(ScanCtrlF1 + 6), Extended(ScanAltF1 + 6)},
+    {ScanF1 + 7, Extended(ScanShiftF1 + 7), Extended(ScanCtrlF1 + 7), Extended(ScanAltF1 + 7)},
+    {ScanF1 + 8, Extended(ScanShiftF1 + 8), Extended(ScanCtrlF1 + 8), Extended(ScanAltF1 + 8)},
+    {ScanF10, Extended(ScanShiftF1 + 9), Extended(ScanCtrlF1 + 9), Extended(ScanAltF1 + 9)},
+    {ScanF11, Extended(135), Extended(137), Extended(139)},
+    {ScanF12, Extended(136), Extended(138), Extended(140)},
+    {ScanLeft, Extended(ScanLeft), Extended(115), Extended(155)},
+    {ScanRight, Extended(ScanRight), Extended(116), Extended(157)},
+    {ScanEnd, Extended(ScanEnd), Extended(117), Extended(159)},
+    {ScanPgDn, Extended(ScanPgDn), Extended(118), Extended(161)},
+    {ScanHome, Extended(ScanHome), Extended(119), Extended(151)},
+    {ScanPgUp, Extended(ScanPgUp), Extended(132), Extended(153)},
+    {ScanUp, Extended(ScanUp), Extended(141), Extended(152)},
+    {ScanDown, Extended(ScanDown), Extended(145), Extended(160)},
+    {ScanInsert, Extended(ScanInsert), Extended(146), Extended(162)},
+    {ScanDelete, Extended(ScanDelete), Extended(147), Extended(163)},
     // Keypad 5 without Num Lock: Shift gives the digit, as Shift turns the
     // keypad's digits on; Alt keeps the plain code.
-    {ScanCenter, Key{'5', 0}, E(ScanCtrlCenter), E(ScanCenter)},
+    {ScanCenter, Key{'5', 0}, Extended(ScanCtrlCenter), Extended(ScanCenter)},
 };
 
 Key WithModifiers(Key key, uint8_t modifiers) {
@@ -198,30 +196,33 @@ struct AltKey {
 };
 constexpr AltKey AltKeys[] = {
     // The letters (a capital is looked up as its small letter).
-    {'q', E(16)}, {'w', E(17)}, {'e', E(18)}, {'r', E(19)}, {'t', E(20)},
-    {'y', E(21)}, {'u', E(22)}, {'i', E(23)}, {'o', E(24)}, {'p', E(25)},
-    {'a', E(30)}, {'s', E(31)}, {'d', E(32)}, {'f', E(33)}, {'g', E(34)},
-    {'h', E(35)}, {'j', E(36)}, {'k', E(37)}, {'l', E(38)},
-    {'z', E(44)}, {'x', E(45)}, {'c', E(46)}, {'v', E(47)}, {'b', E(48)},
-    {'n', E(49)}, {'m', E(50)},
+    {'q', Extended(16)}, {'w', Extended(17)}, {'e', Extended(18)}, {'r', Extended(19)}, {'t', Extended(20)},
+    {'y', Extended(21)}, {'u', Extended(22)}, {'i', Extended(23)}, {'o', Extended(24)}, {'p', Extended(25)},
+    {'a', Extended(30)}, {'s', Extended(31)}, {'d', Extended(32)}, {'f', Extended(33)}, {'g', Extended(34)},
+    {'h', Extended(35)}, {'j', Extended(36)}, {'k', Extended(37)}, {'l', Extended(38)},
+    {'z', Extended(44)}, {'x', Extended(45)}, {'c', Extended(46)}, {'v', Extended(47)}, {'b', Extended(48)},
+    {'n', Extended(49)}, {'m', Extended(50)},
     // The digit row, and its shifted characters.
-    {'1', E(ScanAlt1 + 0)}, {'2', E(ScanAlt1 + 1)}, {'3', E(ScanAlt1 + 2)}, {'4', E(ScanAlt1 + 3)},
-    {'5', E(ScanAlt1 + 4)}, {'6', E(ScanAlt1 + 5)}, {'7', E(ScanAlt1 + 6)}, {'8', E(ScanAlt1 + 7)},
-    {'9', E(ScanAlt1 + 8)}, {'0', E(ScanAlt1 + 9)}, {'-', E(130)}, {'=', E(131)},
-    {'!', E(ScanAlt1 + 0)}, {'@', E(ScanAlt1 + 1)}, {'#', E(ScanAlt1 + 2)}, {'$', E(ScanAlt1 + 3)},
-    {'%', E(ScanAlt1 + 4)}, {'^', E(ScanAlt1 + 5)}, {'&', E(ScanAlt1 + 6)}, {'*', E(ScanAlt1 + 7)},
-    {'(', E(ScanAlt1 + 8)}, {')', E(ScanAlt1 + 9)}, {'_', E(130)}, {'+', E(131)},
+    {'1', Extended(ScanAlt1 + 0)}, {'2', Extended(ScanAlt1 + 1)}, {'3', Extended(ScanAlt1 + 2)},
+    {'4', Extended(ScanAlt1 + 3)}, {'5', Extended(ScanAlt1 + 4)}, {'6', Extended(ScanAlt1 + 5)},
+    {'7', Extended(ScanAlt1 + 6)}, {'8', Extended(ScanAlt1 + 7)}, {'9', Extended(ScanAlt1 + 8)},
+    {'0', Extended(ScanAlt1 + 9)}, {'-', Extended(130)}, {'=', Extended(131)},
+    {'!', Extended(ScanAlt1 + 0)}, {'@', Extended(ScanAlt1 + 1)}, {'#', Extended(ScanAlt1 + 2)},
+    {'$', Extended(ScanAlt1 + 3)}, {'%', Extended(ScanAlt1 + 4)}, {'^', Extended(ScanAlt1 + 5)},
+    {'&', Extended(ScanAlt1 + 6)}, {'*', Extended(ScanAlt1 + 7)}, {'(', Extended(ScanAlt1 + 8)},
+    {')', Extended(ScanAlt1 + 9)}, {'_', Extended(130)}, {'+', Extended(131)},
     // The punctuation keys, and their shifted characters. ESC [ and ESC O
     // begin sequences and ESC P the answer to the cursor shape query: they
     // are Alt-[, Alt-O and Alt-P only when nothing follows in time.
-    {'[', E(26)}, {']', E(27)}, {';', E(39)}, {'\'', E(40)}, {'`', E(41)},
-    {'\\', E(43)}, {',', E(51)}, {'.', E(52)}, {'/', E(53)},
-    {'{', E(26)}, {'}', E(27)}, {':', E(39)}, {'"', E(40)}, {'~', E(41)},
-    {'|', E(43)}, {'<', E(51)}, {'>', E(52)}, {'?', E(53)},
+    {'[', Extended(26)}, {']', Extended(27)}, {';', Extended(39)}, {'\'', Extended(40)}, {'`', Extended(41)},
+    {'\\', Extended(43)}, {',', Extended(51)}, {'.', Extended(52)}, {'/', Extended(53)},
+    {'{', Extended(26)}, {'}', Extended(27)}, {':', Extended(39)}, {'"', Extended(40)}, {'~', Extended(41)},
+    {'|', Extended(43)}, {'<', Extended(51)}, {'>', Extended(52)}, {'?', Extended(53)},
     // The keys that send a control character: Enter, Tab, and Backspace
     // (whichever of DEL and BS the terminal sends for it, Ctrl-Backspace's
     // too: Alt counts first). Alt-Space is a space on the PC.
-    {'\r', E(28)}, {'\t', E(165)}, {'\x7f', E(14)}, {'\b', E(14)}, {' ', Key{' ', 0}},
+    {'\r', Extended(28)}, {'\t', Extended(165)}, {'\x7f', Extended(14)}, {'\b', Extended(14)},
+    {' ', Key{' ', 0}},
 };
 
 // The key of ESC and that byte; none when the PC gives Alt with that key no

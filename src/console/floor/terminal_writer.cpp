@@ -7,7 +7,7 @@ namespace snm {
 namespace {
 
 // One pass of UpdateTerminal: the writer, the model, the output.
-struct Frame {
+struct Pass {
   TerminalWriter& w;
   const ScreenModel& s;
   const ScreenChanges& changes;
@@ -255,7 +255,7 @@ void UpdateTerminal(TerminalWriter& writer, const ScreenModel& cells, const Scre
   out.clear();
   bool halfBlocks = UsesHalfBlocks(cells.rows, writer.caps.rows);
   int mappedRows = halfBlocks ? HalfBlockTerminalRows : cells.rows;  // cut to the terminal's below
-  Frame frame{writer,
+  Pass pass{writer,
               cells,
               changes,
               AnsiWriter{writer.ansi, out, writer.caps.depth, writer.caps.columns, writer.shown.data(),
@@ -264,7 +264,7 @@ void UpdateTerminal(TerminalWriter& writer, const ScreenModel& cells, const Scre
               halfBlocks,
               mappedRows < writer.caps.rows ? mappedRows : writer.caps.rows,
               ScreenColumns < writer.caps.columns ? ScreenColumns : writer.caps.columns};
-  frame.run();
+  pass.run();
 }
 
 void UpdateTerminal(TerminalWriter& writer, ScreenModel& screen, std::string& out) {

@@ -108,11 +108,11 @@ void TerminalDisplay::redraw() {
     // with the model's changes.
     phased_ = *lastScreen_;
     BlankBlinkingCells(phased_);
-    UpdateTerminal(writer_, phased_, TakeScreenChanges(*lastScreen_), frame_);
+    UpdateTerminal(writer_, phased_, TakeScreenChanges(*lastScreen_), out_);
   } else {
-    UpdateTerminal(writer_, *lastScreen_, frame_);
+    UpdateTerminal(writer_, *lastScreen_, out_);
   }
-  writeAll(frame_);
+  writeAll(out_);
 }
 
 void TerminalDisplay::present(ScreenModel& screen) {

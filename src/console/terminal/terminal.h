@@ -71,7 +71,7 @@ class TerminalDisplay : public ConsoleOutput, public ConsoleInput, private Paced
   bool started_ = false;
   TerminalCaps caps_;
   TerminalWriter writer_;
-  std::string frame_;  // reused, so a frame allocates nothing once grown
+  std::string out_;  // the writer's bytes, reused, so an update allocates nothing once grown
   ScreenModel* lastScreen_ = nullptr;  // redrawn after a resize
   ScreenModel phased_;                 // the model with its blinking text hidden
   bool shownHidden_ = false;           // the blink phase last shown
