@@ -11,6 +11,10 @@
 //     with pings, or with empty continuation frames, reconnecting whenever
 //     it is closed (target: at most 5%), and a key's echo meanwhile
 //     (target: within 50 ms);
+//   - a tap to its echo with one phone through the host's own https
+//     address (nginx on loopback with a certificate of its own, as the
+//     tests run it) beside the same taps straight to the game (target:
+//     median within 30 ms both ways);
 //   - the join screen while phones claim and give up seats as fast as the
 //     server lets them: the bytes the game writes to the terminal a second
 //     (target: at most 8 KB) and the game thread's share of a core (target:
@@ -34,7 +38,9 @@
 #include <vector>
 
 #include "harness.h"
+#include "https_proxy.h"
 #include "phone_client.h"
+#include "secure_phone.h"
 
 namespace {
 
@@ -354,6 +360,80 @@ void ChurnFigures(const Options& o) {
   s.send(" ");
 }
 
+// Player 1's taps while the game waits for them, to their echo; player 2
+// answers at the keys. The phone holds player 1.
+template <class AnyPhone>
+std::vector<double> TapsOf(Session& s, AnyPhone& phone, int taps) {
+  std::vector<double> times;
+  for (int q = 1; q <= taps; ++q) {
+    const auto due = Clock::now() + std::chrono::milliseconds(QuestionPaceMs);
+    if (!ShowsQuestion(phone.last(), q) && !phone.waitFor([q](const json& m) { return ShowsQuestion(m, q); })) break;
+    if (!Until(s, [&] { return s.rowText(s.cursorRow()).rfind("P1: ", 0) == 0 && s.cursorColumn() == 5; })) break;
+    const auto tapped = Clock::now();
+    phone.send(json{{"answer", "yes"}, {"question", q}});
+    if (!Until(s, [&] { return s.rowText(s.cursorRow()).rfind("P1: Y", 0) == 0; })) break;
+    times.push_back(MsBetween(tapped, Clock::now()));
+    s.send("n");
+    std::this_thread::sleep_until(due);
+  }
+  return times;
+}
+
+template <class AnyPhone>
+bool Claims(AnyPhone& phone) {
+  phone.send(json{{"claim", 1}});
+  return phone.waitFor([](const json& m) { return m.value("you", 0) == 1; }).has_value();
+}
+
+void ProxiedTapFigures(const Options& o) {
+  std::vector<double> straight, proxied;
+  {
+    e2e::TempDir dir;
+    dir.copyAllQuestionFiles();
+    Session s(e2e::InFolder(dir, {"/notitle", "--phones=127.0.0.1:0"}));
+    const RoomAddress room = ToTheJoinScreen(s, 2);
+    Phone phone;
+    if (room.port != 0 && phone.connect(room) && Claims(phone)) {
+      s.send(" ");
+      straight = TapsOf(s, phone, o.taps);
+    }
+    s.send("\x1b");
+    s.waitForTextAnywhere("Test aborted!");
+  }
+  {
+    e2e::TempDir dir;
+    dir.copyAllQuestionFiles();
+    const int gamePort = phones::FreePort("127.0.0.1");
+    phones::HttpsProxyOptions where;
+    where.gamePort = gamePort;
+    phones::HttpsProxy proxy(where);
+    if (!proxy.ok()) {
+      std::printf("tap through the proxy: nginx did not start: %s\n", proxy.error().c_str());
+      return;
+    }
+    Session s(e2e::InFolder(dir, {"/notitle", "--phones=127.0.0.1:" + std::to_string(gamePort),
+                                  "--phones-url=" + proxy.url(), "--phones-proxy=127.0.0.3"}));
+    ToTheJoinScreen(s, 2);
+    const std::optional<phones::SecureAddress> at = phones::ParseSecureAddress(Trimmed(s.rowText(2)));
+    phones::SecurePhone phone(proxy.certificate());
+    if (at && phone.connect(*at) && Claims(phone)) {
+      s.send(" ");
+      proxied = TapsOf(s, phone, o.taps);
+    }
+    s.send("\x1b");
+    s.waitForTextAnywhere("Test aborted!");
+  }
+  const double straightMedian = Percentile(straight, 0.5), proxiedMedian = Percentile(proxied, 0.5);
+  std::printf("tap to echo, one phone: straight to the game median %.2f ms, 90th percentile %.2f ms; "
+              "through nginx over TLS median %.2f ms, 90th percentile %.2f ms, over %zu and %zu taps "
+              "(target: median within %.0f ms both ways): %s\n",
+              straightMedian, Percentile(straight, 0.9), proxiedMedian, Percentile(proxied, 0.9), straight.size(),
+              proxied.size(), TapTargetMs,
+              !straight.empty() && !proxied.empty() && straightMedian <= TapTargetMs && proxiedMedian <= TapTargetMs
+                  ? "met"
+                  : "NOT MET");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -365,6 +445,7 @@ int main(int argc, char** argv) {
     if (a.rfind("--flood-seconds=", 0) == 0) o.floodSeconds = std::atoi(a.c_str() + 16);
   }
   Figures(o);
+  ProxiedTapFigures(o);
   CrowdFigures(o);
   FloodFigures(o, "pings", "", phones::ClientFrame(9, ""));
   FloodFigures(o, "empty continuation frames", phones::ClientFrame(1, "{", false), phones::ClientFrame(0, "", false));
