@@ -721,6 +721,26 @@ class WebGame(unittest.TestCase):
         self.assertEqual(self.saved_200_on_a_fresh_menu(), "Yes", p.text())
         self.assertNotIn("New questions", p.text())
 
+    def test_a_reset_in_one_tab_costs_a_test_in_another_nothing(self):
+        p = self.page
+        a = p.tab()
+        self.answer_100(2)
+        self.enter_results("BEFORE")
+        # B stands at the name prompt of a finished test when A resets.
+        b = p.open_tab()
+        self.answer_100(4)
+        p.send(" ")
+        self.assertShows(1, "Purity Test Results for Player 1!")
+        self.assertShowsAnywhere("Please enter your name for all prosperity (15 char max): ")
+        p.use_tab(a)
+        self.reset_the_stored_folder()
+        p.use_tab(b)
+        self.type_names("AFTER")
+        p.send(" ")
+        self.assertShows(3, "100 Question Test")
+        self.assertNotIn("Runtime error", p.text())
+        self.assertEqual(self.fame_names()[:2], ["AFTER", "<BLANK>"], p.text())
+
     def test_a_file_renamed_over_another_and_deleted_is_gone(self):
         p = self.page
         self.assertShows(2, "WELCOME TO THE")
