@@ -28,14 +28,14 @@ size_t TableOffset(int table) { return HofTableSize * static_cast<size_t>(table 
 
 // A length-counted string of a field of `size` bytes; a length byte above
 // the field's room reads as the room, so no byte outside the field is taken.
-std::string FieldText(const uint8_t* field, size_t size) {
+std::string fieldText(const uint8_t* field, size_t size) {
   size_t length = std::min<size_t>(field[0], size - 1);
   return std::string(reinterpret_cast<const char*>(field + 1), length);
 }
 
 // Stores the first characters that fit; the bytes after them keep what they
 // held.
-void SetFieldText(uint8_t* field, size_t size, const std::string& text) {
+void setFieldText(uint8_t* field, size_t size, const std::string& text) {
   size_t length = std::min(text.size(), size - 1);
   field[0] = static_cast<uint8_t>(length);
   std::memcpy(field + 1, text.data(), length);
@@ -43,7 +43,7 @@ void SetFieldText(uint8_t* field, size_t size, const std::string& text) {
 
 // The blank content, as createHallOfFame writes it: into zero bytes, so the
 // name fields hold zeros after "<BLANK>".
-void FillBlank(HofFile& hof) {
+void fillBlank(HofFile& hof) {
   std::memset(&hof, 0, sizeof hof);
   for (int t = 1; t <= HofTableCount; ++t) {
     HofTable& table = hof.tables[t];
@@ -84,15 +84,15 @@ void hofToBytes(const HofFile& hof, uint8_t bytes[HofRecordSize]) {
   }
 }
 
-std::string hofName(const HofTable& table, int slot) { return FieldText(table.names[slot], NameSize); }
-std::string hofDate(const HofTable& table, int slot) { return FieldText(table.dates[slot], DateSize); }
+std::string hofName(const HofTable& table, int slot) { return fieldText(table.names[slot], NameSize); }
+std::string hofDate(const HofTable& table, int slot) { return fieldText(table.dates[slot], DateSize); }
 double hofScore(const HofTable& table, int slot) { return decodeReal6(table.scores[slot]); }
 
 void setHofName(HofTable& table, int slot, const std::string& name) {
-  SetFieldText(table.names[slot], NameSize, name);
+  setFieldText(table.names[slot], NameSize, name);
 }
 void setHofDate(HofTable& table, int slot, const std::string& date) {
-  SetFieldText(table.dates[slot], DateSize, date);
+  setFieldText(table.dates[slot], DateSize, date);
 }
 void setHofScore(HofTable& table, int slot, double score) { encodeReal6(score, table.scores[slot]); }
 
@@ -106,13 +106,13 @@ void createHallOfFame() {
     if (FindFile(HofFileName).found) return;
   } while (!confirmFolderLock(lock, HofLockNotice));
   HofFile hof;
-  FillBlank(hof);
+  fillBlank(hof);
   writeHallOfFame(hof, Leftovers::RemovedBefore);
 }
 
 void writeBlankHallOfFame() {
   HofFile hof;
-  FillBlank(hof);
+  fillBlank(hof);
   writeHallOfFame(hof, Leftovers::RemovedFirst);
 }
 
@@ -128,7 +128,7 @@ void loadHallOfFame(RecordFile& file, HofFile& hof) {
   if (anyRecord)
     hofFromBytes(bytes, hof);
   else
-    FillBlank(hof);
+    fillBlank(hof);
 }
 
 void readHallOfFame(HofFile& hof) {

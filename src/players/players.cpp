@@ -14,7 +14,7 @@ namespace {
 // services'. Only the game's thread reads or sets it.
 PlayersRoom* g_room = nullptr;
 
-std::string Utf8Of(const std::string& cp437) {
+std::string utf8Of(const std::string& cp437) {
   std::string text;
   for (char c : cp437) {
     const uint8_t byte = static_cast<uint8_t>(c);
@@ -29,7 +29,7 @@ std::string Utf8Of(const std::string& cp437) {
 }
 
 // What the key says at this player's turn, if anything.
-std::optional<Answer> AnswerOfKey(uint8_t key, const TurnKeys& keys) {
+std::optional<Answer> answerOfKey(uint8_t key, const TurnKeys& keys) {
   if (key == keys.yes) return Answer::Yes;
   if (keys.maySave && key == keys.save) return Answer::Save;
   if (key == keys.no) return Answer::No;
@@ -61,7 +61,7 @@ void openSeats(int players) {
 }
 
 void showQuestionOnPhones(int number, const std::string& text, const std::string& section) {
-  if (g_room) g_room->showQuestion(number, Utf8Of(text), Utf8Of(section));
+  if (g_room) g_room->showQuestion(number, utf8Of(text), utf8Of(section));
 }
 
 void endTestOnPhones(TestStage stage) {
@@ -93,7 +93,7 @@ Answer takeTurn(int player, const TurnKeys& keys) {
     std::optional<Answer> answer;
     // Keys typed and not yet read come before the phone's answer.
     if (!g_room || WaitForKey(0))
-      answer = AnswerOfKey(UpperCase(ReadKey()), keys);
+      answer = answerOfKey(UpperCase(ReadKey()), keys);
     else if (!(answer = g_room->takeAnswer(player)))
       WaitForKey(-1);
     if (!answer) continue;

@@ -26,7 +26,7 @@ void offerAnotherRun(const std::string& message) {
     SetTextColor(LightGray);
     // Broken at blanks, so that no number or name is cut at the row's end;
     // a row short of the last column, which would move the cursor on.
-    for (const std::string& line : WrappedAtBlanks(message, static_cast<size_t>(ScreenColumns - 1))) {
+    for (const std::string& line : wrappedAtBlanks(message, static_cast<size_t>(ScreenColumns - 1))) {
       WriteText(line);
       NewLine();
     }

@@ -34,14 +34,14 @@ constexpr const char* PhonesNote = "\n             (Not built into this program.
 #endif
 
 // --phones or --phones=ADDRESS:PORT, wherever it stands.
-bool IsPhonesArgument(const std::string& argument) {
+bool isPhonesArgument(const std::string& argument) {
   return argument == "--phones" || argument.rfind("--phones=", 0) == 0;
 }
 
 // "run-time error: 2 file not found, ..., 162 any other system error."
 // in lines of at most HelpColumns, no error's name broken.
 constexpr size_t HelpColumns = 80;
-std::string RunErrorList() {
+std::string runErrorList() {
   std::string text;
   std::string line = "run-time error:";
   for (const snm::RunErrorName& error : snm::RunErrorNames) {
@@ -59,15 +59,15 @@ std::string RunErrorList() {
 
 // --phones-url=URL or --phones-proxy=ADDRESS: the value after the name, or
 // nothing when the argument is not that option.
-std::optional<std::string> OptionValue(const std::string& argument, const std::string& name) {
+std::optional<std::string> optionValue(const std::string& argument, const std::string& name) {
   if (argument.rfind(name + "=", 0) != 0) return std::nullopt;
   return argument.substr(name.size() + 1);
 }
 
-int PrintHelp() {
+int printHelp() {
   const snm::GameFolder folder = snm::ChooseGameFolder();
   const std::string now = folder.path.empty() ? "none: no home folder is known"
-                                              : snm::PrintableText(folder.path);
+                                              : snm::printableText(folder.path);
   std::printf(
       "Usage: sinometer [/notitle] [--phones[=ADDRESS:PORT]]\n"
       "         [--phones-url=https://HOST[:PORT]/PATH/ [--phones-proxy=ADDRESS]]\n"
@@ -101,11 +101,11 @@ int PrintHelp() {
       "Exit status: 0 after the exit screen; 1 when standard input or output is no\n"
       "terminal; 255 for Ctrl-C at the exit screen; otherwise the number of the\n"
       "%s\n",
-      snm::DefaultPhonePort, PhonesNote, snm::DefaultPhonePort, now.c_str(), RunErrorList().c_str());
+      snm::DefaultPhonePort, PhonesNote, snm::DefaultPhonePort, now.c_str(), runErrorList().c_str());
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-int PrintVersion() {
+int printVersion() {
   std::printf("sinometer %s\n", SNM_VERSION);
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
@@ -122,13 +122,13 @@ int main(int argc, char** argv) {
   bool haveFirst = false;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
-    if (IsPhonesArgument(argument)) {
+    if (isPhonesArgument(argument)) {
       phones = true;
       phonesAt = argument.size() > 9 ? argument.substr(9) : "";
-    } else if (const auto url = OptionValue(argument, "--phones-url")) {
+    } else if (const auto url = optionValue(argument, "--phones-url")) {
       phones = true;
       phonesUrl = *url;
-    } else if (const auto proxy = OptionValue(argument, "--phones-proxy")) {
+    } else if (const auto proxy = optionValue(argument, "--phones-proxy")) {
       phones = true;
       phonesProxy = *proxy;
     } else if (!haveFirst) {
@@ -136,8 +136,8 @@ int main(int argc, char** argv) {
       haveFirst = true;
     }
   }
-  if (firstArgument == "--help") return PrintHelp();
-  if (firstArgument == "--version") return PrintVersion();
+  if (firstArgument == "--help") return printHelp();
+  if (firstArgument == "--version") return printVersion();
   if (!HaveTerminal()) {
     std::fprintf(stderr, "sinometer: standard input and output must be a terminal\n");
     return 1;
@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
     // installed ones before the first menu.
     firstMenu.shippedQuestions = InstalledQuestionFolder();
   } catch (const ProgramExit& e) {
-    std::fprintf(stderr, "%s\n", PrintableText(e.message).c_str());
+    std::fprintf(stderr, "%s\n", printableText(e.message).c_str());
     return e.code;
   }
 #ifdef SNM_PHONES
@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
     std::string error;
     server = PhoneServer::Start(PhoneOptions{phonesAt, phonesUrl, phonesProxy}, error);
     if (!server) {
-      std::fprintf(stderr, "%s\n", PrintableText(error).c_str());
+      std::fprintf(stderr, "%s\n", printableText(error).c_str());
       return 1;
     }
   }
@@ -212,6 +212,6 @@ int main(int argc, char** argv) {
     terminal.restore();
     UseConsole(nullptr);
   }
-  if (!message.empty()) std::fprintf(stderr, "%s\n", PrintableText(message).c_str());
+  if (!message.empty()) std::fprintf(stderr, "%s\n", printableText(message).c_str());
   return code;
 }

@@ -6,7 +6,7 @@ namespace snm {
 
 namespace {
 
-void AppendEscaped(std::string& out, uint32_t value) {
+void appendEscaped(std::string& out, uint32_t value) {
   static const char hex[] = "0123456789abcdef";
   out += "\\x";
   out += hex[(value >> 4) & 15];
@@ -18,7 +18,7 @@ bool IsControl(uint32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 // The length of the valid UTF-8 character at text[i] and its code point, or
 // 0 when the byte there starts none (a stray continuation byte, an overlong
 // form, a surrogate, a value past U+10FFFF, a character cut off).
-size_t CharacterAt(const std::string& text, size_t i, uint32_t& code) {
+size_t characterAt(const std::string& text, size_t i, uint32_t& code) {
   const auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
   const uint8_t b0 = byte(i);
   size_t length;
@@ -46,17 +46,17 @@ size_t CharacterAt(const std::string& text, size_t i, uint32_t& code) {
 
 }  // namespace
 
-std::string PrintableText(const std::string& text) {
+std::string printableText(const std::string& text) {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
     uint32_t code = 0;
-    const size_t length = CharacterAt(text, i, code);
+    const size_t length = characterAt(text, i, code);
     if (length == 0) {
-      AppendEscaped(out, static_cast<uint8_t>(text[i]));
+      appendEscaped(out, static_cast<uint8_t>(text[i]));
       ++i;
     } else if (IsControl(code)) {
-      AppendEscaped(out, code);
+      appendEscaped(out, code);
       i += length;
     } else {
       out.append(text, i, length);
@@ -66,7 +66,7 @@ std::string PrintableText(const std::string& text) {
   return out;
 }
 
-std::vector<std::string> WrappedAtBlanks(const std::string& text, size_t width) {
+std::vector<std::string> wrappedAtBlanks(const std::string& text, size_t width) {
   std::vector<std::string> lines;
   if (width == 0) return lines;
   size_t at = 0;

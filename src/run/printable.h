@@ -14,11 +14,11 @@ namespace snm {
 // and their number in two hex digits (U+009B as \x9b), and each byte that
 // is no part of a valid UTF-8 character as \x and the byte (a lone 9B as
 // \x9b).
-std::string PrintableText(const std::string& text);
+std::string printableText(const std::string& text);
 
 // The text in lines of at most width characters (bytes), broken at blanks,
 // which the break takes; a word longer than a whole line is cut where the
 // line ends. Every line holds something: an empty text gives none.
-std::vector<std::string> WrappedAtBlanks(const std::string& text, size_t width);
+std::vector<std::string> wrappedAtBlanks(const std::string& text, size_t width);
 
 }  // namespace snm

@@ -10,7 +10,7 @@
 namespace snm {
 namespace {
 
-TEST(WrappedAtBlanks, BreaksAtTheLastBlankThatFitsAndNeverInsideAWord) {
+TEST(wrappedAtBlanks, BreaksAtTheLastBlankThatFitsAndNeverInsideAWord) {
   struct Case {
     const char* what;
     std::string text;
@@ -31,7 +31,7 @@ TEST(WrappedAtBlanks, BreaksAtTheLastBlankThatFitsAndNeverInsideAWord) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(WrappedAtBlanks(c.text, c.width), c.lines);
+    EXPECT_EQ(wrappedAtBlanks(c.text, c.width), c.lines);
   }
 }
 
