@@ -39,8 +39,8 @@ TEST_PACKAGES := cmake g++ clang ninja-build python3 libgtest-dev libvterm-dev l
 TEST_PACKAGES += zbar-tools python3-pil fonts-dejavu-core chromium chromium-driver python3-selenium
 # What the network tests run beside the game: nginx and openssl, the
 # WebSocket clients of python3 and node, the far phones' TLS, the reverse
-# SSH tunnel's two ends.
-TEST_PACKAGES += nginx openssl python3-websockets node-ws libssl-dev openssh-server openssh-client
+# SSH tunnel's two ends, Caddy.
+TEST_PACKAGES += nginx openssl python3-websockets node-ws libssl-dev openssh-server openssh-client caddy
 # The one list `make deps` installs (and so `make test`).
 DEB_PACKAGES := $(PHONE_PACKAGES) $(WEB_BUILD_PACKAGES) $(TEST_PACKAGES)
 # The game itself needs only CMake and a C++ compiler; a Debian package also

@@ -43,6 +43,8 @@ sockaddr_in AddressOf(const std::string& host, int port) {
   return a;
 }
 
+}  // namespace
+
 bool Listens(const std::string& host, int port) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
@@ -51,8 +53,6 @@ bool Listens(const std::string& host, int port) {
   close(fd);
   return connected;
 }
-
-}  // namespace
 
 int FreePort(const std::string& host) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

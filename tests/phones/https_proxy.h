@@ -17,6 +17,9 @@ namespace phones {
 // must be told its port before it starts.
 int FreePort(const std::string& host);
 
+// Whether something accepts connections at the IPv4 address and port.
+bool Listens(const std::string& host, int port);
+
 struct HttpsProxyOptions {
   std::string host = "127.0.0.2";   // where nginx listens, the certificate's name
   std::string path = "/snm/";        // the one path forwarded

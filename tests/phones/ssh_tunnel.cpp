@@ -26,18 +26,6 @@ namespace {
 constexpr const char* SshHost = "127.0.0.8";
 constexpr auto StartTimeout = std::chrono::seconds(10);
 
-bool Listens(const std::string& host, int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(static_cast<uint16_t>(port));
-  inet_pton(AF_INET, host.c_str(), &to.sin_addr);
-  const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0;
-  close(fd);
-  return connected;
-}
-
 // The program with its arguments in a process of its own, killed when the
 // test's process goes; its output into the log.
 pid_t Spawn(const std::vector<std::string>& args, const std::string& log) {
