@@ -119,7 +119,7 @@ HttpsProxy::HttpsProxy(HttpsProxyOptions options) : options_(std::move(options))
           "      proxy_set_header Upgrade $http_upgrade;\n"
           "      proxy_set_header Connection \"upgrade\";\n"
           "      proxy_set_header X-Forwarded-For $proxy_add_x_forwarded_for;\n"
-          "      proxy_read_timeout 60s;\n"
+          "      proxy_read_timeout " << options_.readTimeoutSeconds << "s;\n"
           "    }\n"
           "  }\n"
           "}\n";

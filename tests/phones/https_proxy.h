@@ -26,6 +26,8 @@ struct HttpsProxyOptions {
   std::string bind = "127.0.0.3";    // the address nginx connects to the game from
   std::string gameHost = "127.0.0.1";
   int gamePort = 0;
+  // How long nginx waits for the game to send anything (the usual 60 s).
+  int readTimeoutSeconds = 60;
 };
 
 class HttpsProxy {

@@ -247,6 +247,32 @@ TEST(ThroughTheProxy, AForwardedForSentStraightToTheGameIsNotBelieved) {
   ASSERT_NE(s.waitForFirstQuestion(), 0) << s.screenText();
 }
 
+TEST(ThroughTheProxy, AnIdlePhoneOutlastsTheProxysIdleTimeout) {
+  // nginx gives up on a connection the game sends nothing on for 15 s; the
+  // game's pings, every 10 s, keep the idle phone's.
+  TempDir dir;
+  dir.copyAllQuestionFiles();
+  const int gamePort = FreePort("127.0.0.1");
+  HttpsProxyOptions where;
+  where.gamePort = gamePort;
+  where.readTimeoutSeconds = 15;
+  HttpsProxy proxy(where);
+  ASSERT_TRUE(proxy.ok()) << proxy.error();
+  Session s(e2e::InFolder(dir, {"/notitle", "--phones=127.0.0.1:" + std::to_string(gamePort),
+                                "--phones-url=" + proxy.url(), std::string("--phones-proxy=") + Proxy}));
+  const std::optional<SecureAddress> at = ParseSecureAddress(ToTheJoinScreenShowing(s, "1", 2, false));
+  ASSERT_TRUE(at.has_value()) << s.screenText();
+  SecurePhone phone(proxy.certificate());
+  ASSERT_TRUE(phone.connect(*at));
+  phone.send(json{{"claim", 1}});
+  ASSERT_TRUE(phone.waitFor([](const json& m) { return m.value("you", 0) == 1; }));
+  // 35 s without a message either way, the client answering the pings.
+  EXPECT_FALSE(phone.next(35000).has_value());
+  ASSERT_FALSE(phone.closed()) << phone.closeCode() << " " << phone.closeReason();
+  s.send(" ");
+  EXPECT_TRUE(phone.waitFor([](const json& m) { return ShowsQuestion(m, 1); }));
+}
+
 bool Failed(const std::string& what) {
   ADD_FAILURE() << what;
   return false;
