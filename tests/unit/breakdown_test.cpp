@@ -64,7 +64,7 @@ TEST(ResultsBreakdown, OffersTheBreakdownThenShowsOneRowPerSectionInItsColumns) 
   EXPECT_EQ(WhereY(), 4);
   EXPECT_EQ(Screen().attr & 15, Red);
 
-  ASSERT_EQ(display.waits.size(), 1u) << "one key: no next page with one section";
+  ASSERT_EQ(display.screens.size(), 1u) << "one key: no next page with one section";
   display.showWait(0);
   EXPECT_TRUE(PieceShown({10, 1, "Press any key for SNM breakdown of player 2...", Green}));
   EXPECT_EQ(RowTrimmed(10), "Press any key for SNM breakdown of player 2...");
@@ -110,7 +110,7 @@ TEST(ResultsBreakdown, TwentySectionsGiveASecondPageWithOnlyItsHeader) {
   EXPECT_EQ(WhereX(), 1);
   EXPECT_EQ(Screen().attr & 15, Magenta) << "the header was written last";
 
-  ASSERT_EQ(display.waits.size(), 2u);
+  ASSERT_EQ(display.screens.size(), 2u);
   display.showWait(1);
   EXPECT_TRUE(PieceShown({1, 1, Header, Magenta}));
   for (int k = 1; k <= 20; ++k) {
@@ -148,7 +148,7 @@ TEST(ResultsBreakdown, FortySectionsFillTwoPagesAndNoThird) {
   EXPECT_EQ(WhereY(), 23);
   EXPECT_EQ(WhereX(), 1);
 
-  ASSERT_EQ(display.waits.size(), 2u) << "the offer and one page change";
+  ASSERT_EQ(display.screens.size(), 2u) << "the offer and one page change";
   display.showWait(1);
   for (int k = 1; k <= 20; ++k) {
     EXPECT_TRUE(PieceShown({k + 1, 1, "  " + std::to_string(k), LightGreen})) << "section " << k;

@@ -32,19 +32,11 @@ using testing::StopOf;
 using testing::WriteFileBytes;
 
 
-// What the screen showed at each key wait.
+// The screen history of every screen presented: what the screen showed at
+// each key wait.
 class RecordingDisplay : public MemoryDisplay {
  public:
-  struct Seen {
-    int column;
-    int row;
-    bool cursorVisible;
-  };
-  void present(ScreenModel& screen) override {
-    seen.push_back({screen.cursorX, screen.cursorY, screen.cursorVisible});
-    MemoryDisplay::present(screen);
-  }
-  std::vector<Seen> seen;
+  RecordingDisplay() { keepScreens({ShownScreen::At::Present}); }
 };
 
 HofFile BlankHof() {
@@ -188,10 +180,10 @@ TEST(HofEntryPrompt, CongratulatesAsksForANameAndWritesTheFile) {
   EXPECT_EQ(Screen().attr & 15, Green);
   EXPECT_FALSE(Screen().cursorVisible);
   // The cursor was shown for the name, typing from column 58.
-  ASSERT_FALSE(display.seen.empty());
-  EXPECT_TRUE(display.seen[0].cursorVisible);
-  EXPECT_EQ(display.seen[0].column, 58);
-  EXPECT_EQ(display.seen[0].row, 11);
+  ASSERT_FALSE(display.screens.empty());
+  EXPECT_TRUE(display.screens[0].screen.cursorVisible);
+  EXPECT_EQ(display.screens[0].screen.cursorX, 58);
+  EXPECT_EQ(display.screens[0].screen.cursorY, 11);
 
   const HofTable& table = hof.tables[2];
   EXPECT_EQ(hofName(table, 1), "Bob");
@@ -231,10 +223,10 @@ TEST(HofEntryPrompt, AnEmptyNameGoesBackToColumn58OfThePromptRow) {
         << start;
     EXPECT_EQ(RowTrimmed(promptRow), std::string(Prompt) + "Eve") << "the prompt is not repeated";
     EXPECT_EQ(RowTrimmed(promptRow + 1), "") << start;
-    ASSERT_GE(display.seen.size(), 3u);
+    ASSERT_GE(display.screens.size(), 3u);
     for (int wait = 0; wait < 3; ++wait) {
-      EXPECT_EQ(display.seen[wait].column, 58) << start << ", wait " << wait;
-      EXPECT_EQ(display.seen[wait].row, wait == 0 ? firstPromptRow : promptRow)
+      EXPECT_EQ(display.screens[wait].screen.cursorX, 58) << start << ", wait " << wait;
+      EXPECT_EQ(display.screens[wait].screen.cursorY, wait == 0 ? firstPromptRow : promptRow)
           << start << ", wait " << wait;
     }
     EXPECT_EQ(hofName(hof.tables[1], 11), "Eve");

@@ -13,20 +13,11 @@
 namespace snm {
 namespace {
 
-// Notes what the screen looks like while it waits for its key.
+// The screen history at each wait for a key: what the screen looks like
+// while it waits for its key.
 class WaitWatcher : public MemoryDisplay {
  public:
-  bool pollKeys(int timeoutMs, std::deque<Key>& queue) override {
-    if (timeoutMs != 0) {
-      ++waits;
-      cursorVisibleAtWait = Screen().cursorVisible;
-      cursorRowAtWait = Screen().cursorY;
-    }
-    return MemoryDisplay::pollKeys(timeoutMs, queue);
-  }
-  int waits = 0;
-  bool cursorVisibleAtWait = true;
-  int cursorRowAtWait = 0;
+  WaitWatcher() { keepScreens({ShownScreen::At::KeyWait}); }
 };
 
 void FillWithJunk() {
@@ -105,9 +96,9 @@ TEST(ExitScreen, TheClosingLinesTheKeyAndTheCursor) {
 
   // Hidden on row 23 while it waits for the one key; shown again, in white,
   // once the key is read.
-  EXPECT_EQ(display.waits, 1);
-  EXPECT_FALSE(display.cursorVisibleAtWait);
-  EXPECT_EQ(display.cursorRowAtWait, 23);
+  ASSERT_EQ(display.screens.size(), 1u);
+  EXPECT_FALSE(display.screens.back().screen.cursorVisible);
+  EXPECT_EQ(display.screens.back().screen.cursorY, 23);
   EXPECT_TRUE(Screen().cursorVisible);
   EXPECT_EQ(WhereY(), 23);
   EXPECT_EQ(WhereX(), 1);
@@ -122,7 +113,7 @@ TEST(ExitScreen, AnyKeyEndsIt) {
     WaitWatcher display;
     display.key(k);
     showExitScreen();
-    EXPECT_EQ(display.waits, 1);
+    EXPECT_EQ(display.screens.size(), 1u);
     EXPECT_EQ(display.keysLeft(), 0u);
     EXPECT_TRUE(Screen().cursorVisible);
   }

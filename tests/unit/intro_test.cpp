@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -19,25 +20,28 @@ namespace {
 
 constexpr int HeatCells = HeatColumns * HeatRows;
 
+// An intro frame as the screen history kept it, with the heat field beside.
 struct Frame {
-  ScreenModel screen;
-  std::array<uint8_t, HeatCells> heat;
+  const ScreenModel& screen;
+  const std::array<uint8_t, HeatCells>& heat;
   uint8_t heatAt(int x, int y) const { return heat[HeatRows * x + y]; }
   uint8_t attrAt(int row, int column) const { return screen.cells[row][column].attr; }
 };
 
-// Keeps a copy of the screen model and the heat field at every intro frame;
-// the intro plays on the fire lent to it here.
+// The screen history at every intro frame, and a copy of the heat field as
+// each was kept; the intro plays on the fire lent to it here.
 class FrameRecorder : public MemoryDisplay {
  public:
-  void frameDone() override {
-    MemoryDisplay::frameDone();
-    Frame& f = recorded.emplace_back();
-    f.screen = screen();
-    std::memcpy(f.heat.data(), fire.heat, HeatCells);
+  FrameRecorder() {
+    keepScreens({ShownScreen::At::IntroFrame});
+    atScreen = [this](size_t) { std::memcpy(heats.emplace_back().data(), fire.heat, HeatCells); };
   }
+  size_t frameCount() const { return screens.size(); }
+  Frame frame(size_t k) const { return Frame{screens.at(k).screen, heats.at(k)}; }
   Fire fire;
-  std::vector<Frame> recorded;
+
+ private:
+  std::deque<std::array<uint8_t, HeatCells>> heats;
 };
 
 // The fuel values the fixed-seed generator hands out from the start, read
@@ -102,8 +106,8 @@ TEST(Intro, TheFirstFramePaintsTheFillValueExceptTheFirstFuelRow) {
   const std::vector<int> fuel = FuelSequence(3 * FuelPerRow);
   display.type("k");
   playIntro(display.fire);
-  ASSERT_EQ(display.recorded.size(), 1u);
-  const Frame& f = display.recorded[0];
+  ASSERT_EQ(display.frameCount(), 1u);
+  const Frame f = display.frame(0);
 
   EXPECT_EQ(f.screen.rows, IntroRows);
   EXPECT_FALSE(f.screen.blinkEnabled);
@@ -130,8 +134,8 @@ TEST(Intro, TheSweepWritesInPlaceSoTheNextCellReadsTheNewValue) {
   FrameRecorder display;
   display.type("k");
   playIntro(display.fire);
-  ASSERT_EQ(display.recorded.size(), 1u);
-  const Frame& f = display.recorded[0];
+  ASSERT_EQ(display.frameCount(), 1u);
+  const Frame f = display.frame(0);
   // In the first frame rows 1..46 are computed from fill values alone. At
   // x = 1 all eight neighbours are 63 (the upper left one is the border):
   // 504 div 8 - 1 = 62. Further right the upper left neighbour already holds
@@ -147,10 +151,10 @@ TEST(Intro, EachFramePaintsWhatTheFieldHeldBeforeIt) {
   display.holdKeysForPolls(5);
   display.type("k");
   playIntro(display.fire);
-  ASSERT_EQ(display.recorded.size(), 6u);
-  for (size_t k = 1; k < display.recorded.size(); ++k) {
-    const Frame& before = display.recorded[k - 1];
-    const Frame& now = display.recorded[k];
+  ASSERT_EQ(display.frameCount(), 6u);
+  for (size_t k = 1; k < display.frameCount(); ++k) {
+    const Frame before = display.frame(k - 1);
+    const Frame now = display.frame(k);
     for (int y = 2; y <= 49; ++y)
       for (int x = 1; x <= 79; ++x)
         ASSERT_EQ(now.attrAt(y, x), before.heatAt(x, y))
@@ -163,10 +167,10 @@ TEST(Intro, TheBordersKeepTheFillValueAndTheUnpaintedCellsTheirAttribute) {
   display.holdKeysForPolls(7);
   display.type("k");
   playIntro(display.fire);
-  ASSERT_EQ(display.recorded.size(), 8u);
-  for (size_t k = 0; k < display.recorded.size(); ++k) {
+  ASSERT_EQ(display.frameCount(), 8u);
+  for (size_t k = 0; k < display.frameCount(); ++k) {
     SCOPED_TRACE("frame " + std::to_string(k + 1));
-    const Frame& f = display.recorded[k];
+    const Frame f = display.frame(k);
     for (int x = 0; x < HeatColumns; ++x) {
       EXPECT_EQ(f.heatAt(x, 50), 63) << "row 50, x " << x;
       EXPECT_EQ(f.heatAt(x, 0), 63) << "row 0, x " << x;
@@ -191,11 +195,11 @@ TEST(Intro, TheTwoTopLinesAreWrittenAtEveryFrameInTheCurrentColour) {
   display.holdKeysForPolls(2);
   display.type("k");
   playIntro(display.fire);
-  ASSERT_EQ(display.recorded.size(), 3u);
+  ASSERT_EQ(display.frameCount(), 3u);
   const std::string product = "Sinometer v2.69B - Will YOU burn in Hell?";
-  for (size_t k = 0; k < display.recorded.size(); ++k) {
+  for (size_t k = 0; k < display.frameCount(); ++k) {
     SCOPED_TRACE("frame " + std::to_string(k + 1));
-    const Frame& f = display.recorded[k];
+    const Frame f = display.frame(k);
     for (int x = 0; x < ScreenColumns; ++x) {
       const bool inText = x >= 22 && x < 22 + static_cast<int>(product.size());
       EXPECT_EQ(f.screen.cells[0][x].ch, inText ? product[x - 22] : ' ') << "column " << x;
@@ -271,10 +275,10 @@ TEST(Intro, ALaterIntroContinuesTheRandomSequence) {
   display.type("ab");
   playIntro(display.fire);
   playIntro(display.fire);
-  ASSERT_EQ(display.recorded.size(), 2u);
+  ASSERT_EQ(display.frameCount(), 2u);
   // The first intro drew 81 values for its first fuel and 162 in its frame;
   // the second one's first fuel row follows on.
-  const Frame& f = display.recorded[1];
+  const Frame f = display.frame(1);
   for (int x = 1; x <= 79; ++x) EXPECT_EQ(f.attrAt(49, x), fuel[3 * FuelPerRow + x]) << "x " << x;
 }
 

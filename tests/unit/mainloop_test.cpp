@@ -26,52 +26,17 @@ using testing::ScopedTempDir;
 using testing::WriteFileBytes;
 
 // What the screen showed when the program handed it to the display.
-struct Shot {
-  int rows = NormalRows;
-  Cell cells[NormalRows][ScreenColumns];
-  bool cursorVisible = true;
-  int cursorX = 1;
-  int cursorY = 1;
-  bool leaveWarning = false;  // the display was asked to warn before leaving
-  int refreshes = 0;          // the folder's refreshes so far
+using Shot = ShownScreen;
 
-  std::string row(int r) const {
-    std::string text;
-    for (int c = 0; c < ScreenColumns; ++c) text.push_back(static_cast<char>(cells[r - 1][c].ch));
-    return text;
-  }
-  std::string trimmed(int r) const {
-    std::string text = row(r);
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-  }
-  int foreground(int column, int r) const { return cells[r - 1][column - 1].attr & 15; }
-  bool shows(const std::string& text) const {
-    for (int r = 1; r <= NormalRows; ++r)
-      if (row(r).find(text) != std::string::npos) return true;
-    return false;
-  }
-};
-
+// The screen history of every screen presented, and what to ask of it.
 class RecordingDisplay : public MemoryDisplay {
  public:
-  void present(ScreenModel& screen) override {
-    Shot& shot = shots.emplace_back();
-    shot.rows = screen.rows;
-    for (int r = 0; r < NormalRows; ++r)
-      for (int c = 0; c < ScreenColumns; ++c) shot.cells[r][c] = screen.cells[r][c];
-    shot.cursorVisible = screen.cursorVisible;
-    shot.cursorX = screen.cursorX;
-    shot.cursorY = screen.cursorY;
-    shot.leaveWarning = leaveWarning;
-    shot.refreshes = refreshes;
-    MemoryDisplay::present(screen);
-  }
+  RecordingDisplay() { keepScreens({ShownScreen::At::Present}); }
 
   // The first shot from `from` on that shows the text, or -1.
   int find(const std::string& text, int from = 0) const {
-    for (int i = from; i < static_cast<int>(shots.size()); ++i)
-      if (shots[static_cast<size_t>(i)].shows(text)) return i;
+    for (int i = from; i < static_cast<int>(screens.size()); ++i)
+      if (screens[static_cast<size_t>(i)].shows(text)) return i;
     return -1;
   }
 
@@ -94,14 +59,12 @@ class RecordingDisplay : public MemoryDisplay {
   int intros() const {
     int count = 0;
     int previousRows = NormalRows;
-    for (const Shot& shot : shots) {
-      if (shot.rows == IntroRows && previousRows != IntroRows) ++count;
-      previousRows = shot.rows;
+    for (const Shot& shot : screens) {
+      if (shot.screen.rows == IntroRows && previousRows != IntroRows) ++count;
+      previousRows = shot.screen.rows;
     }
     return count;
   }
-
-  std::vector<Shot> shots;
 };
 
 // The question file of catalogue row k with exactly its expected size: the
@@ -189,14 +152,14 @@ TEST(RunMainLoop, HAfterTheTitleOpensTheViewerAndAnyOtherKeyGoesToTheMenu) {
     ASSERT_GE(title, 0);
     ASSERT_GT(menu, title);
     // The title's key is read with the cursor hidden.
-    EXPECT_FALSE(display.shots[static_cast<size_t>(title)].cursorVisible);
+    EXPECT_FALSE(display.screens[static_cast<size_t>(title)].screen.cursorVisible);
     // The menu's heading keeps the red that the title screen and the viewer
     // leave set.
-    EXPECT_EQ(display.shots[static_cast<size_t>(menu)].foreground(1, 2), Red);
+    EXPECT_EQ(display.screens[static_cast<size_t>(menu)].foreground(1, 2), Red);
     if (c.viewer) {
       ASSERT_GT(viewer, title);
       EXPECT_LT(viewer, menu);
-      const Shot& shot = display.shots[static_cast<size_t>(viewer)];
+      const Shot& shot = display.screens[static_cast<size_t>(viewer)];
       EXPECT_EQ(shot.row(3).substr(27, 17), "100 Question Test") << "table 1 first";
       EXPECT_EQ(shot.trimmed(24), "Press Q to start the SNM!");
     } else {
@@ -233,24 +196,24 @@ TEST(RunMainLoop, AnAbortedTestShowsItsMessageAndThenTheViewerAtItsTable) {
 
     const int closing = display.find("Test aborted!");
     ASSERT_GE(closing, 0);
-    const Shot& shot = display.shots[static_cast<size_t>(closing)];
+    const Shot& shot = display.screens[static_cast<size_t>(closing)];
     EXPECT_EQ(shot.trimmed(1), "1. First question? ESC");
     EXPECT_EQ(shot.trimmed(2), "");
     EXPECT_EQ(shot.trimmed(3), "");
     EXPECT_EQ(shot.trimmed(4),
               "            Test aborted!  Press any key for Hall of Fame/Shame.");
     for (int column = 13; column <= 66; ++column) {
-      if (shot.cells[3][column - 1].ch != ' ') {
+      if (shot.screen.cells[3][column - 1].ch != ' ') {
         EXPECT_EQ(shot.foreground(column, 4), LightRed) << "column " << column;
       }
     }
-    EXPECT_FALSE(shot.cursorVisible);
-    EXPECT_EQ(shot.cursorY, 5);
+    EXPECT_FALSE(shot.screen.cursorVisible);
+    EXPECT_EQ(shot.screen.cursorY, 5);
 
     const int viewer = display.find("Press Q to quit the SNM, P to try another test", closing);
     ASSERT_GT(viewer, closing);
-    EXPECT_EQ(display.shots[static_cast<size_t>(viewer)].row(3).substr(27, 18).find(c.heading), 0u)
-        << display.shots[static_cast<size_t>(viewer)].row(3);
+    EXPECT_EQ(display.screens[static_cast<size_t>(viewer)].row(3).substr(27, 18).find(c.heading), 0u)
+        << display.screens[static_cast<size_t>(viewer)].row(3);
     EXPECT_FALSE(FindFile("Pur200.sav").found);
   }
 }
@@ -291,17 +254,17 @@ TEST(RunMainLoop, LeavingIsWarnedOfWhileATestRunsAndTheFolderIsLookedAtAfresh) {
     ASSERT_GT(viewer, closing);
     // The closing line (after the last player's results, or the message of
     // an aborted or saved test) holds nothing left to lose.
-    for (int i = 0; i < static_cast<int>(display.shots.size()); ++i) {
+    for (int i = 0; i < static_cast<int>(display.screens.size()); ++i) {
       SCOPED_TRACE("shot " + std::to_string(i));
-      EXPECT_EQ(display.shots[static_cast<size_t>(i)].leaveWarning, i >= question && i < closing);
+      EXPECT_EQ(display.screens[static_cast<size_t>(i)].leaveWarning, i >= question && i < closing);
     }
     EXPECT_FALSE(display.leaveWarning);
     EXPECT_EQ(display.leaveWarnings, (std::vector<bool>{true, false}));
     // The title (and the blank hall of fame it creates, under the lock) and
     // the menu before the question, the viewer after; a save or an entry
     // looks again under its lock.
-    EXPECT_EQ(display.shots[static_cast<size_t>(title)].refreshes, 2);
-    EXPECT_EQ(display.shots[static_cast<size_t>(question)].refreshes, 3);
+    EXPECT_EQ(display.screens[static_cast<size_t>(title)].refreshes, 2);
+    EXPECT_EQ(display.screens[static_cast<size_t>(question)].refreshes, 3);
     EXPECT_GE(display.refreshes, 4);
   }
 }
@@ -327,8 +290,8 @@ TEST(RunMainLoop, ASavedTestResumesInTheNextRunWithTheBannerFromQuestion3On) {
 
     const int saved = display.find("Test successfully saved...");
     ASSERT_GE(saved, 0);
-    const Shot& closing = display.shots[static_cast<size_t>(saved)];
-    const int answerRow = closing.cursorY - 3;
+    const Shot& closing = display.screens[static_cast<size_t>(saved)];
+    const int answerRow = closing.screen.cursorY - 3;
     ASSERT_GE(answerRow, 1);
     EXPECT_EQ(closing.trimmed(answerRow).substr(0, 3), std::to_string(savedAt) + ". ");
     EXPECT_NE(closing.trimmed(answerRow).find("? S"), std::string::npos);
@@ -336,11 +299,11 @@ TEST(RunMainLoop, ASavedTestResumesInTheNextRunWithTheBannerFromQuestion3On) {
     EXPECT_EQ(closing.trimmed(answerRow + 2),
               "      Test successfully saved...  Press any key for Hall of Fame/Shame.");
     EXPECT_EQ(closing.foreground(7, answerRow + 2), LightRed);
-    EXPECT_FALSE(closing.cursorVisible);
+    EXPECT_FALSE(closing.screen.cursorVisible);
 
     const int viewer = display.find("Press Q to quit the SNM, P to try another test", saved);
     ASSERT_GT(viewer, saved);
-    EXPECT_EQ(display.shots[static_cast<size_t>(viewer)].row(3).substr(27, 17), "200 Question Test");
+    EXPECT_EQ(display.screens[static_cast<size_t>(viewer)].row(3).substr(27, 17), "200 Question Test");
 
     // The second run: title, menu, resume, options without the player count.
     const int resumeQuestion = display.expectInOrder(
@@ -352,7 +315,7 @@ TEST(RunMainLoop, ASavedTestResumesInTheNextRunWithTheBannerFromQuestion3On) {
     EXPECT_EQ(display.find("How many people", resumeQuestion), -1);
 
     // The saved question is asked again with its number.
-    const Shot& asked = display.shots[static_cast<size_t>(keys) + 1];
+    const Shot& asked = display.screens[static_cast<size_t>(keys) + 1];
     const std::string question = std::to_string(savedAt) + ". ";
     if (savedAt >= 3) {
       EXPECT_EQ(asked.trimmed(1), "Continueing where you left off...");
@@ -388,10 +351,10 @@ TEST(RunMainLoop, TheNoticeOfTheStartIsOnTheFirstMenuOnly) {
   EXPECT_EQ(display.keysLeft(), 0u);
   const int first = display.find("Please select test to run:");
   ASSERT_GE(first, 0);
-  EXPECT_EQ(display.shots[static_cast<size_t>(first)].trimmed(12), notice);
+  EXPECT_EQ(display.screens[static_cast<size_t>(first)].trimmed(12), notice);
   const int second = display.find("Please select test to run:", display.find("Test aborted!", first));
   ASSERT_GT(second, first);
-  EXPECT_EQ(display.shots[static_cast<size_t>(second)].trimmed(12), "");
+  EXPECT_EQ(display.screens[static_cast<size_t>(second)].trimmed(12), "");
 }
 
 // In the browser the saved games are noted against the folder's list of
@@ -412,7 +375,7 @@ TEST(RunMainLoop, TheBrowsersSavedGamesAreNotedAgainstTheListBeforeTheFirstMenu)
   EXPECT_EQ(display.keysLeft(), 0u);
   const int menu = display.find("Please select test to run:");
   ASSERT_GE(menu, 0);
-  EXPECT_EQ(display.shots[static_cast<size_t>(menu)].trimmed(12),
+  EXPECT_EQ(display.screens[static_cast<size_t>(menu)].trimmed(12),
             "New questions in test 3: its saved game was set aside.");
   ASSERT_GE(display.fileChanges.size(), 4u);
   EXPECT_EQ(display.fileChanges[0], "wrote purity.hof");

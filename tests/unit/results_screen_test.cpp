@@ -139,7 +139,7 @@ TEST_F(ResultsScreen, OnePlayersScreenCellByCell) {
   EXPECT_EQ(display_.keysLeft(), 0u) << "the hall-of-fame prompt's key is not read here";
 
   // The opening line, one empty line under the last answers.
-  ASSERT_EQ(display_.waits.size(), 1u);
+  ASSERT_EQ(display_.screens.size(), 1u);
   display_.showWait(0);
   EXPECT_EQ(RowTrimmed(5), "P1 Y");
   EXPECT_EQ(RowTrimmed(6), "");
@@ -327,7 +327,7 @@ TEST_F(ResultsScreen, AResultThatAnotherGamePushedOutIsNotAskedForAName) {
     std::filesystem::remove(HofFileName);  // created only where there is none
     createHallOfFame();
     resetRunState(rs);
-    display_.waits.clear();
+    display_.screens.clear();
     // The other game enters ten results better than 50 in each list it fills.
     display_.duringWait = [&c](size_t n) {
       if (n != c.atWait) return;
@@ -365,7 +365,7 @@ TEST_F(ResultsScreen, EachPlayerGetsTheBreakdownAndThePromptsFollowUnderIt) {
   display_.type("xbkb");
   run();
   EXPECT_EQ(display_.keysLeft(), 0u);
-  ASSERT_EQ(display_.waits.size(), 4u);
+  ASSERT_EQ(display_.screens.size(), 4u);
 
   // Player 2's breakdown, with the closing prompt in the breakdown's red.
   EXPECT_TRUE(PieceShown({2, 52, "  5/0", Cyan}));
@@ -411,7 +411,7 @@ TEST_F(ResultsScreen, AHundredQuestionTestHasNoBreakdownAndPromptsInGreen) {
   EXPECT_TRUE(PieceShown({8, 29, "THE DEVIL HIMSELF!", Red + Blink}));
   EXPECT_TRUE(PieceShown({12, 1, HallPrompt, Green}));
 
-  ASSERT_EQ(display_.waits.size(), 2u);
+  ASSERT_EQ(display_.screens.size(), 2u);
   display_.showWait(1);
   EXPECT_EQ(RowTrimmed(6), "Your total purity is: 80.00%");
   EXPECT_EQ(RowTrimmed(10), "");
@@ -426,7 +426,7 @@ TEST_F(ResultsScreen, AKeyWithoutACharacterAnswersTwoWaits) {
   run();
   EXPECT_EQ(display_.keysLeft(), 0u);
   EXPECT_EQ(RowTrimmed(1), "Purity Test Results for Player 2!");
-  EXPECT_EQ(display_.waits.size(), 1u) << "the scan code answered the second wait at once";
+  EXPECT_EQ(display_.screens.size(), 1u) << "the scan code answered the second wait at once";
 }
 
 }  // namespace

@@ -18,20 +18,19 @@
 
 namespace snm::testing {
 
+// The screen history at every wait for a key (`screens`).
 class SnapshotDisplay : public MemoryDisplay {
  public:
-  bool pollKeys(int timeoutMs, std::deque<Key>& queue) override {
-    if (timeoutMs != 0) {
-      waits.push_back(Screen());
-      if (duringWait) duringWait(waits.size() - 1);
-    }
-    return MemoryDisplay::pollKeys(timeoutMs, queue);
+  SnapshotDisplay() {
+    keepScreens({ShownScreen::At::KeyWait});
+    atScreen = [this](size_t n) {
+      if (duringWait) duringWait(n);
+    };
   }
   // Puts the screen of the n-th key wait (from 0) back, to be read with
   // CellAt and RowText.
-  void showWait(size_t n) { Screen() = waits.at(n); }
+  void showWait(size_t n) { Screen() = screens.at(n).screen; }
 
-  std::vector<ScreenModel> waits;
   // Runs at the n-th key wait (from 0), before the key is taken: what
   // another game in the folder does meanwhile.
   std::function<void(size_t n)> duringWait;

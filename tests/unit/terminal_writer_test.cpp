@@ -661,19 +661,12 @@ TEST(TerminalWriter, TheCursorInTheFiftyRowModeStandsOnTheRowThatShowsIt) {
 // generator's first 81 values, and row 48 still the fill value 63; on 25
 // rows as on 26 the terminal's bottom row shows them, the fuel in the lower
 // halves.
-class FirstIntroFrame : public MemoryDisplay {
- public:
-  void frameDone() override {
-    MemoryDisplay::frameDone();
-    if (frames == 1) first = screen();
-  }
-  ScreenModel first;
-};
 
 TEST(TerminalWriter, TheIntrosFuelShowsOnTheBottomRowOf25RowsAnd26) {
   for (int rows : {25, 26}) {
     SCOPED_TRACE(std::to_string(rows) + " rows");
-    FirstIntroFrame display;
+    MemoryDisplay display;
+    display.keepScreens({ShownScreen::At::IntroFrame});
     ResetRandom();
     std::vector<int> fuel;
     for (int x = 0; x <= 80; ++x) fuel.push_back(Random(255) + 1);
@@ -682,7 +675,7 @@ TEST(TerminalWriter, TheIntrosFuelShowsOnTheBottomRowOf25RowsAnd26) {
     Fire fire;
     playIntro(fire);
     ASSERT_GE(display.frames, 1);
-    ScreenModel& m = display.first;
+    ScreenModel& m = display.screens.at(0).screen;
     ASSERT_EQ(m.rows, IntroRows);
     const auto shown = [&](int heat) {
       const uint8_t* reg = m.registers[ColorRegister(heat >> 4)];

@@ -22,21 +22,26 @@ namespace {
 using testing::LoadedHof;
 using testing::ScopedTempDir;
 
-// Runs `atFirstWait` when the viewer first waits for a key, and notes
-// whether the cursor was visible at each wait.
+// The screen history of every screen presented (the viewer presents it
+// when it waits for a key), with `atFirstWait` run at the first.
 class HookedDisplay : public MemoryDisplay {
  public:
-  void present(ScreenModel& screen) override {
-    cursorShownAtWait.push_back(screen.cursorVisible);
-    if (atFirstWait) {
+  HookedDisplay() {
+    keepScreens({ShownScreen::At::Present});
+    atScreen = [this](size_t) {
+      if (!atFirstWait) return;
       auto hook = std::move(atFirstWait);
       atFirstWait = nullptr;
       hook();
-    }
-    MemoryDisplay::present(screen);
+    };
+  }
+  // Whether the cursor was visible at each wait.
+  std::vector<bool> cursorShownAtWait() const {
+    std::vector<bool> shown;
+    for (const ShownScreen& s : screens) shown.push_back(s.screen.cursorVisible);
+    return shown;
   }
   std::function<void()> atFirstWait;
-  std::vector<bool> cursorShownAtWait;
 };
 
 struct Piece {
@@ -120,7 +125,7 @@ TEST(HofViewer, ABlankTableCellByCell) {
   ExpectFrame(1, true, "blank");
   for (int row = 7; row <= 16; ++row)
     ExpectRow(row, EntryRow("<BLANK>", "0.00", "..None..", "<BLANK>", "100.00", "..None.."), "blank");
-  EXPECT_EQ(display.cursorShownAtWait, std::vector<bool>{false}) << "hidden while shown";
+  EXPECT_EQ(display.cursorShownAtWait(), std::vector<bool>{false}) << "hidden while shown";
   EXPECT_TRUE(Screen().cursorVisible) << "restored on return";
 }
 

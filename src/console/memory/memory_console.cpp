@@ -43,10 +43,45 @@ void MemoryDisplay::then(std::function<void()> action) {
 
 void MemoryDisplay::present(ScreenModel& screen) {
   ++presents;
+  keep(ShownScreen::At::Present, screen);
   TakeScreenChanges(screen);
 }
 
+void MemoryDisplay::frameDone() {
+  ++frames;
+  keep(ShownScreen::At::IntroFrame, console_.screen);
+}
+
+void MemoryDisplay::keep(ShownScreen::At at, const ScreenModel& screen) {
+  if (std::find(keptMoments_.begin(), keptMoments_.end(), at) == keptMoments_.end()) return;
+  ShownScreen& shown = screens.emplace_back();
+  shown.at = at;
+  shown.screen = screen;
+  shown.leaveWarning = leaveWarning;
+  shown.refreshes = refreshes;
+  if (atScreen) atScreen(screens.size() - 1);
+}
+
+std::string ShownScreen::row(int r) const {
+  std::string text;
+  for (int c = 0; c < ScreenColumns; ++c) text.push_back(static_cast<char>(screen.cells[r - 1][c].ch));
+  return text;
+}
+
+std::string ShownScreen::trimmed(int r) const {
+  std::string text = row(r);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+bool ShownScreen::shows(const std::string& text) const {
+  for (int r = 1; r <= NormalRows; ++r)
+    if (row(r).find(text) != std::string::npos) return true;
+  return false;
+}
+
 bool MemoryDisplay::pollKeys(int timeoutMs, std::deque<Key>& queue) {
+  if (timeoutMs != 0) keep(ShownScreen::At::KeyWait, console_.screen);
   if (timeoutMs == 0 && heldPolls_ > 0) {
     --heldPolls_;
     return false;

@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,23 @@ namespace snm {
 // Thrown when a screen waits for a key and the script has none left, so a
 // test that scripts too few keys fails instead of hanging.
 struct ScriptExhausted {};
+
+// A screen the display was shown, as its screen history keeps it.
+struct ShownScreen {
+  // The moment it was kept: presented, at a wait for a key that may wait
+  // (before the key is taken), or at the end of an intro frame.
+  enum class At { Present, KeyWait, IntroFrame };
+  At at = At::Present;
+  ScreenModel screen;
+  bool leaveWarning = false;  // the display was asked to warn before leaving
+  int refreshes = 0;          // the folder's refreshes so far
+  // Read back as RowText and ForegroundAt read the model, from 1.
+  std::string row(int r) const;
+  std::string trimmed(int r) const;
+  int foreground(int column, int r) const { return ForegroundOf(screen.cells[r - 1][column - 1].attr); }
+  // On any of the 25 rows.
+  bool shows(const std::string& text) const;
+};
 
 class MemoryDisplay : public ConsoleOutput, public ConsoleInput, public FolderStorage {
  public:
@@ -52,6 +70,13 @@ class MemoryDisplay : public ConsoleOutput, public ConsoleInput, public FolderSt
   // Drops the keys not read yet, typed for a prompt that was not shown.
   void dropKeys() { script_.clear(); }
 
+  // The screen history, for a test that looks at what was shown on the
+  // way: off until asked for, then the screen at each of those moments, in
+  // order. atScreen runs as each is kept, with its place in `screens`.
+  void keepScreens(std::initializer_list<ShownScreen::At> moments) { keptMoments_ = moments; }
+  std::vector<ShownScreen> screens;
+  std::function<void(size_t index)> atScreen;
+
   void present(ScreenModel& screen) override;
   bool pollKeys(int timeoutMs, std::deque<Key>& queue) override;
   void bell() override { ++bells; }
@@ -61,7 +86,7 @@ class MemoryDisplay : public ConsoleOutput, public ConsoleInput, public FolderSt
   }
   Date today() override { return date; }
   int64_t nowMs() override { return clockMs; }
-  void frameDone() override { ++frames; }
+  void frameDone() override;
   // Stands for storage of the folder's own, as the browser's is: with
   // refuseToKeep set, every written file is reported as not kept.
   bool fileChanged(const std::string& name, FileChange change) override {
@@ -96,6 +121,8 @@ class MemoryDisplay : public ConsoleOutput, public ConsoleInput, public FolderSt
   };
   std::deque<Step> script_;
   int heldPolls_ = 0;
+  std::vector<ShownScreen::At> keptMoments_;
+  void keep(ShownScreen::At at, const ScreenModel& screen);
 };
 
 // The model of the innermost in-memory display's console, for a test to
