@@ -41,6 +41,11 @@ TEST_PACKAGES += zbar-tools python3-pil fonts-dejavu-core chromium chromium-driv
 # WebSocket clients of python3 and node, the far phones' TLS, the reverse
 # SSH tunnel's two ends, Caddy.
 TEST_PACKAGES += nginx openssl python3-websockets node-ws libssl-dev openssh-server openssh-client caddy
+# Of those, the servers the tests run with a configuration of their own,
+# each PACKAGE:SERVICE: installed with the service neither started nor
+# enabled, for a web server or an sshd on a developer's machine is not the
+# tests' to open.
+SERVICE_PACKAGES := nginx:nginx openssh-server:ssh caddy:caddy
 # The one list `make deps` installs (and so `make test`).
 DEB_PACKAGES := $(PHONE_PACKAGES) $(WEB_BUILD_PACKAGES) $(TEST_PACKAGES)
 # The game itself needs only CMake and a C++ compiler; a Debian package also
@@ -81,7 +86,18 @@ define install_missing
 if [ -n "$$missing" ]; then \
   if [ "$$(id -u)" = 0 ]; then \
     echo "Installing:$$missing"; \
-    (apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing) || exit 1; \
+    policy=""; \
+    if [ ! -e /usr/sbin/policy-rc.d ]; then \
+      printf '#!/bin/sh\nexit 101\n' >/usr/sbin/policy-rc.d && chmod 755 /usr/sbin/policy-rc.d && policy=yes; \
+    fi; \
+    (apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing); status=$$?; \
+    [ -z "$$policy" ] || rm -f /usr/sbin/policy-rc.d; \
+    for entry in $(SERVICE_PACKAGES); do \
+      case " $$missing " in *" $${entry%%:*} "*) \
+        ! command -v systemctl >/dev/null 2>&1 || systemctl disable --now "$${entry#*:}" >/dev/null 2>&1 || true;; \
+      esac; \
+    done; \
+    [ "$$status" = 0 ] || exit 1; \
   elif [ -n "$(2)" ]; then \
     echo "$(2); for it run: sudo apt-get install -y$$missing"; \
   else \
