@@ -12,14 +12,16 @@
 #include "runstate.h"
 #include "test_support.h"
 #include "testrun.h"
+#include "testrun_test_support.h"
 
 namespace snm {
 namespace {
 
 using snm::testing::ScopedTempDir;
+using snm::testing::StartQuestionSeven;
 
 constexpr int Section = 2;
-constexpr int Question = 7;
+constexpr int Question = snm::testing::QuestionSeven;
 // The server's connection ids of the phones of players 1..3.
 constexpr uint64_t PhoneOf[] = {0, 101, 102, 103};
 
@@ -34,24 +36,12 @@ class PhoneAnswers : public ::testing::Test {
   // Question 7 on the screen and on the phones; players 1..players seated
   // on phones 1..players.
   void fresh(int players, bool hidden) {
-    ResetConsole();
-    resetRunState(rs);
-    rs.testSize = 200;
-    rs.hideAnswers = hidden;
-    rs.saveKey = 'S';
-    for (int p = 1; p <= MaxPlayers; ++p) {
-      rs.yesKeys[p] = 'Y';
-      rs.noKeys[p] = 'N';
-    }
-    rs.sectionCount = Section;
-    rs.sectionSizes[Section] = 1;
-    rs.questionNo = Question;
+    StartQuestionSeven(rs, Section, hidden);
     rs.playerCount = static_cast<int16_t>(players);
     room.open(0);  // every seat free again
     room.open(players);
     for (int p = 1; p <= players; ++p)
       ASSERT_EQ(room.claim(PhoneOf[p], p, "", "key" + std::to_string(p), nullptr), ClaimResult::Claimed);
-    WriteText("7. Question? ");
     showQuestionOnPhones(Question, "Question?", "Section");
   }
 

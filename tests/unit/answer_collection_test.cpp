@@ -13,11 +13,13 @@
 #include "savegame.h"
 #include "test_support.h"
 #include "testrun.h"
+#include "testrun_test_support.h"
 
 namespace snm {
 namespace {
 
 using snm::testing::ScopedTempDir;
+using snm::testing::StartQuestionSeven;
 
 constexpr int Section = 3;
 
@@ -28,25 +30,13 @@ class CollectAnswers : public ::testing::Test {
   // A cleared console with question 7 on it; table-driven tests call it per
   // case.
   void startQuestion() {
-    ResetConsole();
-    resetRunState(rs);
-    rs.testSize = 200;
-    rs.hideAnswers = false;
-    rs.saveKey = 'S';
-    for (int p = 1; p <= MaxPlayers; ++p) {
-      rs.yesKeys[p] = 'Y';
-      rs.noKeys[p] = 'N';
-    }
     // Question 7 is on screen, the first of section 3, counted in its size
     // as the main loop does before asking it.
-    rs.sectionCount = Section;
+    StartQuestionSeven(rs, Section);
     for (int s = 1; s <= Section; ++s) rs.sectionTitles[s] = "Section " + std::to_string(s);
     rs.sectionSizes[1] = 4;
     rs.sectionSizes[2] = 2;
-    rs.sectionSizes[Section] = 1;
-    rs.questionNo = 7;
     rs.linesRead = 12;
-    WriteText("7. Question? ");
   }
 
   void collect(int players) {

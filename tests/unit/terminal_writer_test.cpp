@@ -601,33 +601,23 @@ void ExpectHalfBlocks(const ScreenModel& m, const Emulator& e, int terminalRows,
   }
 }
 
-TEST(TerminalWriter, FiftyRowsOnA25RowTerminalAreDrawnTwoToARowWithHalfBlocks) {
-  ScreenModel m = FiftyRowModel(0);
-  TerminalWriter w = MakeWriter(ColorDepth::TrueColor, 25, 80);
-  Emulator e(25, 80);
-  Update(w, m, e);
-  // Terminal rows 2..24 show model rows 4..49: the fuel rows 48 and 49 at
-  // the bottom, the top pair given up.
-  ExpectHalfBlocks(m, e, 25, "first frame");
-
-  // The next frame: only what changed is sent, and the halves are right
-  // whatever glyph drew them before.
-  ScreenModel next = FiftyRowModel(1);
-  std::memcpy(m.cells, next.cells, sizeof m.cells);
-  Update(w, m, e);
-  ExpectHalfBlocks(m, e, 25, "second frame");
-}
-
-TEST(TerminalWriter, FiftyRowsOn26RowsShowEveryFireRow) {
-  ScreenModel m = FiftyRowModel(0);
-  TerminalWriter w = MakeWriter(ColorDepth::TrueColor, 26, 80);
-  Emulator e(26, 80);
-  Update(w, m, e);
-  ExpectHalfBlocks(m, e, 26, "first frame");
-  ScreenModel next = FiftyRowModel(1);
-  std::memcpy(m.cells, next.cells, sizeof m.cells);
-  Update(w, m, e);
-  ExpectHalfBlocks(m, e, 26, "second frame");
+// On 25 rows terminal rows 2..24 show model rows 4..49: the fuel rows 48
+// and 49 at the bottom, the top pair given up; on 26 every fire row shows.
+// In the next frame only what changed is sent, and the halves are right
+// whatever glyph drew them before.
+TEST(TerminalWriter, FiftyRowsAreDrawnTwoToARowWithHalfBlocksOn25RowsAnd26) {
+  for (int rows : {25, 26}) {
+    SCOPED_TRACE(std::to_string(rows) + " rows");
+    ScreenModel m = FiftyRowModel(0);
+    TerminalWriter w = MakeWriter(ColorDepth::TrueColor, rows, 80);
+    Emulator e(rows, 80);
+    Update(w, m, e);
+    ExpectHalfBlocks(m, e, rows, "first frame");
+    ScreenModel next = FiftyRowModel(1);
+    std::memcpy(m.cells, next.cells, sizeof m.cells);
+    Update(w, m, e);
+    ExpectHalfBlocks(m, e, rows, "second frame");
+  }
 }
 
 // The intro leaves the cursor at the start of console row 3, model row 2:

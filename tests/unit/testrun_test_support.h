@@ -62,4 +62,24 @@ inline std::string CrLfLines(const std::vector<std::string>& lines) {
   return bytes;
 }
 
+// Question 7 on a cleared console, the first counted in its section, as
+// collectAnswers finds it: a test of 200 questions, every player's keys Y
+// and N, the save key S.
+constexpr int16_t QuestionSeven = 7;
+inline void StartQuestionSeven(RunState& rs, int section, bool hidden = false) {
+  ResetConsole();
+  resetRunState(rs);
+  rs.testSize = 200;
+  rs.hideAnswers = hidden;
+  rs.saveKey = 'S';
+  for (int p = 1; p <= MaxPlayers; ++p) {
+    rs.yesKeys[p] = 'Y';
+    rs.noKeys[p] = 'N';
+  }
+  rs.sectionCount = static_cast<uint8_t>(section);
+  rs.sectionSizes[section] = 1;
+  rs.questionNo = QuestionSeven;
+  WriteText("7. Question? ");
+}
+
 }  // namespace snm::testing
