@@ -19,6 +19,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 namespace fs = std::filesystem;
 
@@ -73,6 +74,55 @@ void UseHome(const std::string& home) {
   unsetenv("XDG_DATA_HOME");
 }
 
+// --- TerminalAnswers ------------------------------------------------------------
+
+TerminalAnswers::TerminalAnswers(int statusAfterMs, std::string shapeAnswer, int shapeAfterMs)
+    : statusAfterMs_(statusAfterMs), shapeAnswer_(std::move(shapeAnswer)), shapeAfterMs_(shapeAfterMs) {}
+
+namespace {
+
+// Steps the match of query against the byte; true when the byte completes it.
+bool Matches(const std::string_view query, size_t& matched, char c) {
+  if (c != query[matched]) {
+    matched = c == query[0] ? 1 : 0;
+    return false;
+  }
+  if (++matched < query.size()) return false;
+  matched = 0;
+  return true;
+}
+
+}  // namespace
+
+void TerminalAnswers::take(const char* bytes, size_t n, long nowMs) {
+  static constexpr std::string_view StatusQuery = "\x1b[5n";
+  static constexpr std::string_view ShapeQuery = "\x1bP$q q\x1b\\";
+  // One pass over the bytes, so that each answer is queued where its query
+  // ends.
+  for (size_t i = 0; i < n; ++i) {
+    if (Matches(StatusQuery, statusMatched_, bytes[i])) {
+      ++statusQueries_;
+      mostStatusOpen_ = std::max(mostStatusOpen_, ++statusOpen_);
+      if (statusAfterMs_ >= 0) queue_.push_back({nowMs + statusAfterMs_, "\x1b[0n", true});
+    }
+    if (Matches(ShapeQuery, shapeMatched_, bytes[i])) {
+      ++shapeQueries_;
+      if (!shapeAnswer_.empty()) queue_.push_back({nowMs + std::max(shapeAfterMs_, 0), shapeAnswer_, false});
+    }
+  }
+}
+
+std::vector<std::string> TerminalAnswers::due(long nowMs) {
+  std::vector<std::string> answers;
+  size_t taken = 0;
+  while (taken < queue_.size() && queue_[taken].dueAt <= nowMs) {
+    if (queue_[taken].status) --statusOpen_;
+    answers.push_back(queue_[taken++].answer);
+  }
+  queue_.erase(queue_.begin(), queue_.begin() + static_cast<long>(taken));
+  return answers;
+}
+
 // --- Session ------------------------------------------------------------------
 
 namespace {
@@ -122,9 +172,7 @@ long NowMs() {
 }  // namespace
 
 Session::Session(const SessionOptions& options)
-    : answerAfterMs_(options.answerStatusAfterMs),
-      cursorShapeAnswer_(options.cursorShapeAnswer),
-      shapeAnswerAfterMs_(options.cursorShapeAnswerAfterMs),
+    : answers_(options.answerStatusAfterMs, options.cursorShapeAnswer, options.cursorShapeAnswerAfterMs),
       honourSizeRequest_(options.honourSizeRequest),
       noBackgroundColorErase_(options.noBackgroundColorErase),
       rows_(options.rows),
@@ -259,44 +307,11 @@ void Session::feed(const char* bytes, size_t n) {
     vterm_input_write(vt_, text.data(), text.size());
   }
   watchSizeRequests(bytes, n);
-  static constexpr char Query[] = "\x1b[5n";
-  for (size_t i = 0; i < n; ++i) {
-    if (bytes[i] != Query[queryMatched_]) {
-      queryMatched_ = bytes[i] == Query[0] ? 1 : 0;
-      continue;
-    }
-    if (++queryMatched_ < sizeof Query - 1) continue;
-    queryMatched_ = 0;
-    ++statusQueries_;
-    mostStatusQueriesOpen_ = std::max(mostStatusQueriesOpen_, ++statusAnswersOwed_);
-    if (answerAfterMs_ >= 0) answersDue_.emplace_back(NowMs() + answerAfterMs_, "\x1b[0n");
-  }
-  static constexpr char ShapeQuery[] = "\x1bP$q q\x1b\\";
-  for (size_t i = 0; i < n; ++i) {
-    if (bytes[i] != ShapeQuery[shapeQueryMatched_]) {
-      shapeQueryMatched_ = bytes[i] == ShapeQuery[0] ? 1 : 0;
-      continue;
-    }
-    if (++shapeQueryMatched_ < sizeof ShapeQuery - 1) continue;
-    shapeQueryMatched_ = 0;
-    ++cursorShapeQueries_;
-    if (cursorShapeAnswer_.empty()) continue;
-    if (shapeAnswerAfterMs_ > 0)
-      answersDue_.emplace_back(NowMs() + shapeAnswerAfterMs_, cursorShapeAnswer_);
-    else
-      send(cursorShapeAnswer_);
-  }
+  answers_.take(bytes, n, NowMs());
 }
 
 void Session::sendDueAnswers() {
-  const long now = NowMs();
-  // In order, as a terminal answers: a later answer waits for an earlier.
-  while (!answersDue_.empty() && answersDue_.front().first <= now) {
-    const std::string answer = answersDue_.front().second;
-    answersDue_.erase(answersDue_.begin());
-    if (answer == "\x1b[0n") --statusAnswersOwed_;
-    send(answer);
-  }
+  for (const std::string& answer : answers_.due(NowMs())) send(answer);
 }
 
 void Session::send(const std::string& bytes) {
@@ -321,7 +336,7 @@ void Session::pump(int ms) {
     sendDueAnswers();
     long left = deadline - NowMs();
     long wait = left;
-    if (!answersDue_.empty()) wait = std::min(wait, answersDue_.front().first - NowMs());
+    if (answers_.nextDueAt() >= 0) wait = std::min(wait, answers_.nextDueAt() - NowMs());
     pollfd p{master_, POLLIN, 0};
     int r = poll(&p, 1, wait > 0 ? static_cast<int>(wait) : 0);
     if (r > 0 && (p.revents & POLLIN)) {

@@ -75,7 +75,8 @@ struct SessionOptions {
   // does: never.
   std::string cursorShapeAnswer;
   // Send that answer this long after reading the query (as over a slow
-  // link); 0: at once.
+  // link); 0: at once. Either answer waits for those to the queries before
+  // it, as a terminal answers in turn (TerminalAnswers).
   int cursorShapeAnswerAfterMs = 0;
   // Like a terminal that allows window operations, take the window size
   // request (CSI 8 ; rows ; columns t) and resize.
@@ -118,6 +119,48 @@ class WholeCharacters {
   std::string partial_;
 };
 
+// The answers of a terminal to the program's queries, the status query
+// (ESC [ 5 n, answered ESC [ 0 n) and the cursor shape query (DCS $ q SP q
+// ST), each given this long after the query was read. A terminal answers
+// in turn, so the answers keep the order of the queries in the program's
+// output, however its reads split it: a later answer waits for an earlier
+// one, however soon it is due itself.
+class TerminalAnswers {
+ public:
+  // statusAfterMs -1: the status query is never answered; an empty
+  // shapeAnswer: nor is the shape query.
+  TerminalAnswers(int statusAfterMs, std::string shapeAnswer, int shapeAfterMs);
+  // The program's bytes, read at nowMs.
+  void take(const char* bytes, size_t n, long nowMs);
+  // The answers due at nowMs, in order, each given once.
+  std::vector<std::string> due(long nowMs);
+  // When the next answer is due; -1 when none is owed.
+  long nextDueAt() const { return queue_.empty() ? -1 : queue_.front().dueAt; }
+
+  int statusQueries() const { return statusQueries_; }
+  int shapeQueries() const { return shapeQueries_; }
+  // The most status queries read and not answered yet at once.
+  int mostStatusQueriesOpen() const { return mostStatusOpen_; }
+
+ private:
+  int statusAfterMs_;
+  std::string shapeAnswer_;
+  int shapeAfterMs_;
+  size_t statusMatched_ = 0;
+  size_t shapeMatched_ = 0;
+  int statusQueries_ = 0;
+  int shapeQueries_ = 0;
+  int statusOpen_ = 0;
+  int mostStatusOpen_ = 0;
+  struct Owed {
+    long dueAt;
+    std::string answer;
+    bool status;  // the status query's answer
+  };
+  // The answers owed, in the order of the queries.
+  std::vector<Owed> queue_;
+};
+
 class Session {
  public:
   explicit Session(const SessionOptions& options);
@@ -153,7 +196,7 @@ class Session {
   int cursorShape() const { return cursorShape_; }
   bool cursorBlink() const { return cursorBlink_; }
   // How many cursor shape queries the program has sent.
-  int cursorShapeQueries() const { return cursorShapeQueries_; }
+  int cursorShapeQueries() const { return answers_.shapeQueries(); }
 
   // Waits for the program to end; returns the wait status, or -1 on time-out.
   int waitExit(int timeoutMs = 5000);
@@ -165,10 +208,10 @@ class Session {
   // The bytes sent to the program that it left unread (keepTerminalOpen).
   std::string leftoverInput();
   // How many status queries the program has sent.
-  int statusQueries() const { return statusQueries_; }
+  int statusQueries() const { return answers_.statusQueries(); }
   // The most status queries unanswered at once: sent by the program and
   // not yet answered by the harness (answerStatusAfterMs).
-  int mostStatusQueriesOpen() const { return mostStatusQueriesOpen_; }
+  int mostStatusQueriesOpen() const { return answers_.mostStatusQueriesOpen(); }
   // The window size requests the program sent, as "rows;columns", in order.
   const std::vector<std::string>& sizeRequests() const { return sizeRequests_; }
 
@@ -189,18 +232,9 @@ class Session {
   void sendDueAnswers();
   int master_ = -1;
   int slave_ = -1;  // kept open with keepTerminalOpen
-  int answerAfterMs_ = -1;
-  size_t queryMatched_ = 0;
-  int statusQueries_ = 0;
-  std::string cursorShapeAnswer_;
-  size_t shapeQueryMatched_ = 0;
-  int cursorShapeQueries_ = 0;
+  TerminalAnswers answers_;
   int cursorShape_ = 0;
   bool cursorBlink_ = false;
-  std::vector<std::pair<long, std::string>> answersDue_;  // when each owed answer is sent, in order
-  int statusAnswersOwed_ = 0;
-  int mostStatusQueriesOpen_ = 0;
-  int shapeAnswerAfterMs_ = 0;
   bool honourSizeRequest_ = false;
   bool noBackgroundColorErase_ = false;
   std::string sizeRequestSeen_;  // the bytes of a size request so far

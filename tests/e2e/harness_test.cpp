@@ -1,5 +1,6 @@
 // The harness itself: the program's bytes reach libvterm in whole
-// characters, however the terminal's reads split them.
+// characters, however the terminal's reads split them, and the answers to
+// its queries come in the order the queries came.
 #include <gtest/gtest.h>
 #include <vterm.h>
 
@@ -70,4 +71,59 @@ TEST(WholeCharacters, APartialCharacterWaitsAndStrayBytesPass) {
     for (const std::string& read : c.reads) handedOn.push_back(characters.take(read.data(), read.size()));
     EXPECT_EQ(handedOn, c.handedOn);
   }
+}
+
+// The harness answers the queries in the order they came in the program's
+// output, however its reads split it and however soon each answer is due:
+// the game's way out relies on a terminal answering in turn.
+TEST(TerminalAnswers, AnswersKeepTheOrderOfTheQueries) {
+  const std::string shapeQuery = "\x1bP$q q\x1b\\";
+  const std::string statusQuery = "\x1b[5n";
+  const std::string shapeAnswer = "\x1bP1$r6 q\x1b\\";
+  const std::string statusAnswer = "\x1b[0n";
+  struct Case {
+    const char* what;
+    std::string output;
+    int statusAfterMs, shapeAfterMs;
+    std::vector<std::string> dueAtOnce, dueLater;  // at 0 ms, and at 400 ms
+  };
+  const Case cases[] = {
+      {"the shape query, then the status query, answered alike", "\x1b[?1049h" + shapeQuery + "ab" + statusQuery,
+       400, 400, {}, {shapeAnswer, statusAnswer}},
+      {"the shape's answer at once waits for none", shapeQuery + statusQuery, 400, 0, {shapeAnswer},
+       {statusAnswer}},
+      {"the status query first: a shape answer due at once waits for it", statusQuery + shapeQuery, 400, 0, {},
+       {statusAnswer, shapeAnswer}},
+      {"two status queries around the shape query", statusQuery + shapeQuery + statusQuery, 0, 400,
+       {statusAnswer}, {shapeAnswer, statusAnswer}},
+      {"a status query never answered", shapeQuery + statusQuery, -1, 400, {}, {shapeAnswer}},
+  };
+  for (const Case& c : cases) {
+    // Every split of the output into two reads, and the whole in one.
+    for (size_t split = 0; split <= c.output.size(); ++split) {
+      SCOPED_TRACE(std::string(c.what) + ", reads split at " + std::to_string(split));
+      e2e::TerminalAnswers answers(c.statusAfterMs, shapeAnswer, c.shapeAfterMs);
+      answers.take(c.output.data(), split, 0);
+      answers.take(c.output.data() + split, c.output.size() - split, 0);
+      EXPECT_EQ(answers.due(0), c.dueAtOnce);
+      EXPECT_EQ(answers.due(399), std::vector<std::string>{});
+      EXPECT_EQ(answers.due(400), c.dueLater);
+      EXPECT_EQ(answers.nextDueAt(), -1) << "an answer left over";
+      EXPECT_EQ(answers.shapeQueries(), 1);
+    }
+  }
+}
+
+// Queries the terminal does not answer are counted all the same, and the
+// most left open at once is kept.
+TEST(TerminalAnswers, UnansweredQueriesAreCounted) {
+  e2e::TerminalAnswers answers(-1, "", 0);
+  const std::string output = "\x1b[5n\x1bP$q q\x1b\\\x1b[5n\x1b[5";
+  answers.take(output.data(), output.size(), 0);
+  EXPECT_EQ(answers.due(10000), std::vector<std::string>{});
+  EXPECT_EQ(answers.statusQueries(), 2);
+  EXPECT_EQ(answers.shapeQueries(), 1);
+  EXPECT_EQ(answers.mostStatusQueriesOpen(), 2);
+  answers.take("n", 1, 0);
+  EXPECT_EQ(answers.statusQueries(), 3) << "a query split between two reads";
 }

@@ -548,6 +548,7 @@ TEST(TerminalRestore, AnswersOwedAtTheEndAreReadAndTheReportedShapeIsPutBack) {
   o.keepTerminalOpen = true;
   Session s(o);
   ASSERT_TRUE(s.waitFor([&] { return s.altScreen() && s.statusQueries() >= 1; })) << s.screenText();
+  ASSERT_EQ(s.cursorShapeQueries(), 1) << "the shape query goes out before the first status query";
   s.signal(SIGTERM);
   ASSERT_NE(s.waitExit(), -1) << "still running";
   s.pump(600);  // any answer still owed arrives
