@@ -155,5 +155,22 @@ TEST(IntroPacing, ASlowTerminalHasNoMoreThanAFewFramesOnTheirWay) {
   EXPECT_LE(forty, answerAfter * 11) << Ms(forty);
 }
 
+// The terminal answers in turn: the answer to the cursor shape query is
+// owed (and waited for on the way out) until it is read or a status query
+// sent after it is answered; a query given up for lost says nothing of it.
+TEST(StatusQueries, TheShapeAnswerIsOwedUntilAStatusAnswerFollowsIt) {
+  StatusQueryState status;
+  status.shapeOwed.store(true);
+  const Clock::time_point start{};
+  status.noteAsked(start);
+  status.noteAsked(start + milliseconds(40));
+  EXPECT_TRUE(status.shapeOwed.load()) << "asked only";
+  status.dropOldest();
+  EXPECT_TRUE(status.shapeOwed.load()) << "a status query given up for lost";
+  status.noteAnswered();
+  EXPECT_FALSE(status.shapeOwed.load()) << "a status answer came after it";
+  EXPECT_FALSE(status.open());
+}
+
 }  // namespace
 }  // namespace snm

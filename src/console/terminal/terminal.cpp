@@ -192,8 +192,10 @@ bool TerminalDisplay::pollKeys(int timeoutMs, std::deque<Key>& queue) {
 // ===== The intro's frames ====================================================
 
 void TerminalDisplay::askStatus() {
-  writeAll(StatusQuery);
+  // Counted before it goes out: a signal that ends the program right after
+  // the write must find the answer owed, or it would reach the shell.
   TerminalStatus().noteAsked(Clock::now());
+  writeAll(StatusQuery);
 }
 
 bool TerminalDisplay::waitForInput(Clock::time_point deadline) {

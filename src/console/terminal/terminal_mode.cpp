@@ -65,8 +65,6 @@ TerminalModeOptions g_options;
 std::atomic<int> g_restoreCursorShape{TerminalDefaultCursorShape};
 std::atomic<bool> g_shapeReported{false};
 std::atomic<bool> g_shapeSet{false};
-// The cursor shape query has been sent and not answered.
-std::atomic<bool> g_shapeOwed{false};
 static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads the shape to put back");
 // The terminal has been given back for a stop and not taken again yet.
 volatile sig_atomic_t g_givenBack = 0;
@@ -177,15 +175,20 @@ int64_t MonotonicNs() {
 // answer is owed the shape's answer, if any, has come too; the shape it
 // names is kept to be put back. Whatever else arrives meanwhile is dropped
 // with them; the program is leaving. With nothing owed nothing is read, so
-// keys typed ahead for the shell stay.
+// keys typed ahead for the shell stay. Where only the shape's answer is
+// owed (the program ends between the shape query and the first status
+// query), a status query is sent here: its answer comes after the shape's.
 void DrainOwedAnswers() {
   // Counted here, not in the state, whose queue of times is the main loop's.
   int owed = g_status.owed.load();
-  if (owed <= 0) {
-    g_shapeOwed.store(false);
-    return;
+  int64_t lastAskedAtNs = g_status.lastAskedAtNs.load();
+  if (owed <= 0 && g_status.shapeOwed.load()) {
+    SignalSafeWrite(StatusQuery, sizeof StatusQuery - 1);
+    owed = 1;
+    lastAskedAtNs = MonotonicNs();
   }
-  const int64_t until = g_status.lastAskedAtNs.load() + static_cast<int64_t>(LeaveAnswerWaitMs) * 1000000;
+  if (owed <= 0) return;
+  const int64_t until = lastAskedAtNs + static_cast<int64_t>(LeaveAnswerWaitMs) * 1000000;
   // A status answer ends in 0 n or 3 n; a shape answer holds $ r, the
   // shape's digit and SP q. Their first bytes may already have been read by
   // the program.
@@ -224,7 +227,7 @@ void DrainOwedAnswers() {
     if (done) break;
   }
   g_status.owed.store(0);
-  g_shapeOwed.store(false);
+  g_status.shapeOwed.store(false);
 }
 
 void RestoreFromHandler() {
@@ -455,7 +458,7 @@ void EnterTerminalMode(const TerminalModeOptions& options) {
   // The terminal is asked for its cursor's shape before it is set, and
   // answers in turn (before the answer to any status query sent later).
   if (g_options.cursorShape) {
-    g_shapeOwed.store(true);
+    g_status.shapeOwed.store(true);
     SignalSafeWrite(CursorShapeQuery, sizeof CursorShapeQuery - 1);
   }
   WriteEnterSequence();
@@ -500,7 +503,7 @@ void AbandonTerminal() { g_active = 0; }
 int TerminalEraseCharacter() { return g_savedTermios.c_cc[VERASE]; }
 
 void NoteReportedCursorShape(int shape) {
-  g_shapeOwed.store(false);
+  g_status.shapeOwed.store(false);
   if (shape < 0 || shape > 6) return;
   g_restoreCursorShape.store(shape);
   g_shapeReported.store(true);

@@ -27,6 +27,10 @@ struct StatusQueryState {
   std::atomic<bool> terminalAnswers{false};
   // When the newest query was sent, on the steady clock.
   std::atomic<int64_t> lastAskedAtNs{0};
+  // The cursor shape query has been sent and its answer not read. The
+  // terminal answers in turn, before the status queries sent after it: once
+  // a status answer has come, the shape's has come too or never will.
+  std::atomic<bool> shapeOwed{false};
 
   bool open() const { return owed.load() > 0; }
   // When the oldest open query was sent (open() only).
@@ -44,6 +48,7 @@ struct StatusQueryState {
   // The oldest open query is answered, or given up for lost.
   void noteAnswered() {
     terminalAnswers.store(true);
+    shapeOwed.store(false);
     dropOldest();
   }
   void dropOldest() {
