@@ -71,7 +71,7 @@ class ConsoleInput {
   // ends the wait early, without keys.
   virtual bool pollKeys(int timeoutMs, std::deque<Key>& queue) = 0;
   // Ends a pollKeys that waits now, or the next one if none does. Safe from
-  // any thread: another thread (the phone server's) wakes the game this way.
+  // any thread: another of the program's threads wakes the game this way.
   virtual void wake() {}
   virtual void delay(int ms) = 0;
   // Called after each intro frame has been presented: a terminal paces the
