@@ -28,11 +28,13 @@ from keypad_driver import (CHROMEDRIVER, CHROMIUM, PHONE, PHONE_AGENT, say,  # n
 # Holds the game's messages back while window.snmHold is set, and hands
 # them on in order once it is cleared.
 HOLD = """
-window.snmHold = false; window.snmHeld = [];
+window.snmHold = false; window.snmHeld = []; window.snmSockets = 0;
 (function () {
   var Real = window.WebSocket;
   window.WebSocket = function (url) {
     var socket = new Real(url), handler = null;
+    window.snmSockets++;
+    window.snmSocket = socket;
     Object.defineProperty(socket, "onmessage", {
       set: function (f) { handler = f; }, get: function () { return handler; }});
     socket.addEventListener("message", function (event) {
@@ -48,6 +50,29 @@ window.snmHold = false; window.snmHeld = [];
   window.WebSocket.prototype = Real.prototype;
 })();
 """
+
+
+# The page as one look: which question, whether answered, the number of
+# WebSockets it has opened, whether the key may be tapped.
+LOOK = """
+var q = document.getElementById("qnumber"), s = document.getElementById("state"), k = arguments[0];
+return [q.offsetParent !== null ? q.textContent : "", s.textContent, window.snmSockets,
+        !k.disabled && !k.classList.contains("pressed") && k.offsetParent !== null &&
+        window.snmSocket.readyState === 1];
+"""
+
+
+def answered_or_tapped_again(driver, key, number, sockets):
+    """True once answered or past the question; a tap lost with the
+    connection (the page has opened another WebSocket since) is tapped
+    again, once, on the same question."""
+    shown, state, opened, tappable = driver.execute_script(LOOK, key)
+    if state == "Answered" or (shown and shown != "Question %d" % number) or "The test is over" in state:
+        return True
+    if opened > sockets[0] and tappable:
+        sockets[0] = opened
+        tap(driver, key)
+    return False
 
 
 def main():
@@ -90,6 +115,7 @@ def main():
                 say("pressed")
                 driver.execute_script("window.snmRelease();")
             else:
+                sockets = [driver.execute_script("return window.snmSockets;")]
                 tap(driver, key)
             if number == 1:
                 # The game waits for the keys' player until the test hears this.
@@ -98,9 +124,9 @@ def main():
                     raise SystemExit("the key stayed pressed once answered")
                 say("answered")
             else:
-                # Answered, or the game already at the next question.
-                wait_until("Answered %d" % number, lambda: visible_text(driver, "state") == "Answered"
-                           or visible_text(driver, "qnumber") != "Question %d" % number)
+                # Answered, or the game already at the next question; a tap
+                # lost with the connection is tapped again once back.
+                wait_until("Answered %d" % number, lambda: answered_or_tapped_again(driver, key, number, sockets))
         wait_until("the end", lambda: "The test is over" in visible_text(driver, "state"))
         say("over")
     finally:

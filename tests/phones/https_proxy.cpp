@@ -124,6 +124,10 @@ HttpsProxy::HttpsProxy(HttpsProxyOptions options) : options_(std::move(options))
           "  }\n"
           "}\n";
   conf.close();
+  start();
+}
+
+void HttpsProxy::start() {
   const std::string prefix = folder_ + "/";
   const std::string config = folder_ + "/nginx.conf";
   pid_ = fork();
@@ -154,7 +158,7 @@ HttpsProxy::HttpsProxy(HttpsProxyOptions options) : options_(std::move(options))
   }
 }
 
-HttpsProxy::~HttpsProxy() {
+void HttpsProxy::stop() {
   if (pid_ > 0) {
     kill(pid_, SIGTERM);
     int status = 0;
@@ -167,7 +171,18 @@ HttpsProxy::~HttpsProxy() {
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    pid_ = -1;
   }
+}
+
+void HttpsProxy::restart() {
+  stop();
+  error_.clear();
+  start();
+}
+
+HttpsProxy::~HttpsProxy() {
+  stop();
   if (!folder_.empty()) {
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);

@@ -51,8 +51,13 @@ class HttpsProxy {
   const std::string& spkiHash() const { return spkiHash_; }
   // nginx's error log, for a failure's message.
   std::string log() const;
+  // nginx stopped at once (every connection through it cut, as when the
+  // server's proxy restarts) and started again on the same port.
+  void restart();
 
  private:
+  void start();
+  void stop();
   HttpsProxyOptions options_;
   std::string folder_;
   std::string certificate_;

@@ -29,8 +29,8 @@ using e2e::Session;
 using e2e::TempDir;
 
 constexpr const char* Proxy = "127.0.0.3";
-// Phone 2 loses its connection after answering this question and comes
-// back through the proxy with its seat's key.
+// The proxy restarts after this question: both phones lose their
+// connections and come back through it with their seats' keys.
 constexpr int DropAfter = 50;
 
 // The game behind the proxy: listening on a free loopback port that nginx
@@ -322,6 +322,11 @@ void PlayThroughTheProxy(Outcome& out) {
         const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(QuestionPaceMs);
         const auto shows = [q](const json& m) { return ShowsQuestion(m, q); };
         if (q == DropAfter + 1) {
+          // The server's proxy restarts: both phones lose their connections
+          // and come back through it with their seats' keys (the page by
+          // itself).
+          game.proxy.restart();
+          if (!game.proxy.ok()) return Failed("nginx did not start again: " + game.proxy.error());
           second = std::make_unique<SecurePhone>(game.proxy.certificate());
           if (!second->connect(*at)) return Failed("the second phone did not get back in");
           second->send(json{{"claim", 2}, {"key", key}});
