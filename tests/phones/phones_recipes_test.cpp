@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "caddy_proxy.h"
 #include "harness.h"
 #include "https_proxy.h"
@@ -69,6 +71,8 @@ TEST(ThroughTheRecipes, CaddyWithItsOwnCertificate) {
 }
 
 TEST(ThroughTheRecipes, NginxAndAReverseSshTunnel) {
+  // sshd's privilege separation wants a /run of its own, a mount namespace.
+  if (geteuid() != 0) GTEST_SKIP() << "a mount namespace for the test's own sshd needs root";
   TempDir dir;
   dir.copyAllQuestionFiles();
   const int gamePort = FreePort("127.0.0.1");
