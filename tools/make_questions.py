@@ -18,8 +18,10 @@ are written equally cheeky and equally harmless).
 Milestones: questions/pool/milestones.txt lists, as "NN: " and the question,
 the plain firsts every test asks (been on a date, been kissed, been drunk):
 each belongs to a core file, NN, and opens that file's section in every
-test, in the list's order. They are the one exception to the tests sharing
-nothing. A core file and its milestones hold 75 questions together; every
+test, in the list's order. A milestone that a section should climb to
+rather than open with is tagged "[late]": it stands, in every test, just
+before its section's last question. They are the one exception to the tests
+sharing nothing. A core file and its milestones hold 75 questions together; every
 other file holds 45.
 
 Tags: a question may end with tags in square brackets, which are not part
@@ -52,8 +54,10 @@ questions' 10 and 20 more, or for 25 and 20, never for three of those tests.
 A file's questions are then dealt out, in the file's order, to the tests
 that hold it (and to none, for what they leave), each in turn as its share
 falls due, so that every test gets its fair share of every tier, the
-wildest included, instead of the smaller tests taking the best. Pur1000
-takes 40 of each of its sections' questions the same way.
+wildest included, instead of the smaller tests taking the best; the
+wildest tier is dealt apart from the others, at least one of it to every
+test, so that every test's section ends on one. Pur1000 takes 40 of each of
+its sections' questions the same way.
 
 Gendered wordings: in the two 100-question tests a file's k pairs take k of
 its 10 places and stand in the middle of the section, the male wording in
@@ -108,6 +112,7 @@ MIN_SECTION_PAIRS = 3     # and in each of its sections
 FAMILY_MOST = 3           # questions of one joke family in a test, at most
 MILESTONES = "milestones.txt"
 MILESTONE_ORDER = []      # the core files in the order the list names them
+LATE = "late"             # the tag of a milestone that stands before its section's last question
 PAIRS_KEEP_OUT = 2        # common questions before and after the pairs, at least
 POOL_LINE_MAX = 150       # longest question line in the pool
 TITLE_MAX = 40            # titles stay clear of the breakdown's counts column
@@ -339,6 +344,7 @@ def read_milestones(path):
         fail(f"{path.name}: line 1 must be '# ' and the list's name")
     by_file = collections.defaultdict(list)
     families = {}
+    late = set()
     MILESTONE_ORDER.clear()
     for n, line in enumerate(lines[1:], start=2):
         match = re.fullmatch(r"(\d\d): (.*)", line)
@@ -349,6 +355,9 @@ def read_milestones(path):
         if closes:
             fail(f"{path.name} line {n}: a milestone closes no test")
         check_question_text(f"{path.name} line {n}", text)
+        if LATE in family:
+            family.remove(LATE)
+            late.add(text)
         number = int(match.group(1))
         if number in MILESTONE_ORDER and MILESTONE_ORDER[-1] != number:
             fail(f"{path.name} line {n}: a file's milestones stand together in the list")
@@ -356,7 +365,12 @@ def read_milestones(path):
             MILESTONE_ORDER.append(number)
         by_file[number].append(text)
         families[text] = family
-    return by_file, families
+    for number, texts in by_file.items():
+        if all(text in late for text in texts):
+            fail(f"{path.name}: file {number:02d} needs a milestone that is not late to open with")
+        if sum(text in late for text in texts) > 1:
+            fail(f"{path.name}: file {number:02d} has more than one late milestone")
+    return by_file, families, late
 
 
 def read_pool_file(path, number, milestones):
@@ -416,7 +430,7 @@ def read_pool_file(path, number, milestones):
 
 def read_pool():
     files = sorted(p for p in POOL_DIR.glob("*.txt") if p.name != MILESTONES)
-    milestones, milestone_families = read_milestones(POOL_DIR / MILESTONES)
+    milestones, milestone_families, late = read_milestones(POOL_DIR / MILESTONES)
     by_number = {}
     for path in files:
         match = re.fullmatch(r"(\d\d)-[a-z0-9-]+\.txt", path.name)
@@ -428,6 +442,8 @@ def read_pool():
         by_number[number] = read_pool_file(path, number, milestones.get(number, []))
         by_number[number]["families"].update(
             (m, milestone_families[m]) for m in milestones.get(number, []))
+        by_number[number]["late"] = [m for m in milestones.get(number, []) if m in late]
+        by_number[number]["opening"] = [m for m in milestones.get(number, []) if m not in late]
     missing = [n for n in range(1, POOL_SECTIONS + 1) if n not in by_number]
     if missing:
         fail("pool files missing: " + ", ".join(f"{n:02d}" for n in missing))
@@ -605,19 +621,45 @@ def deal(count, shares):
 
 
 def deal_closed(s, shares):
-    """deal() over a file's questions other than its closers; a holder with
-    its closer in the file gets it on top, as its last question."""
+    """deal() over a file's questions other than its closers, the wildest
+    tier apart from the rest, so that every holder's last question is of
+    that tier: each holder gets its share of the wildest tier, at least one;
+    a holder with its closer in the file gets it on top, as its last
+    question."""
     free = [p for p in range(len(s["questions"])) if p not in s["closers"].values()]
     shares = dict(shares)
     for name in shares:
         if name and plan_of(name) in s["closers"]:
             shares[name] -= 1
     shares[None] = len(free) - sum(v for k, v in shares.items() if k)
+    wild = [p for p in free if s["tiers"][p] == WILDEST]
+    mild = [p for p in free if s["tiers"][p] != WILDEST]
+    named = [h for h in shares if h and shares[h] > 0]
+    # Each holder's share of the wildest tier, rounded down but at least
+    # one; what is left goes to the holders (no one among them) whose share
+    # was rounded down the most.
+    holders = named + [None]
+    wild_shares = {h: shares[h] * len(wild) // len(free) for h in holders}
+    for h in named:
+        wild_shares[h] = max(1, wild_shares[h])
+    spare = len(wild) - sum(wild_shares.values())
+    if spare < 0:
+        fail(f"{s['file']}: {len(wild)} questions of tier {WILDEST}, too few for {len(named)} tests")
+    for h in sorted(holders, key=lambda h: -(shares[h] * len(wild) % len(free))) * len(wild):
+        if spare and wild_shares[h] < shares[h]:
+            wild_shares[h] += 1
+            spare -= 1
+    mild_shares = {h: shares[h] - wild_shares[h] for h in holders}
+    if mild_shares[None] < 0 or any(v < 0 for v in mild_shares.values()):
+        fail(f"{s['file']}: the tiers cannot be dealt: {shares}")
+    dealt_mild = deal(len(mild), mild_shares)
+    dealt_wild = deal(len(wild), wild_shares)
     places = {}
-    for name, dealt in deal(len(free), shares).items():
+    for name in shares:
         if name:
             closer = s["closers"].get(plan_of(name))
-            places[name] = [free[k] for k in dealt] + ([closer] if closer is not None else [])
+            mine = [mild[k] for k in dealt_mild.get(name, [])] + [wild[k] for k in dealt_wild.get(name, [])]
+            places[name] = mine + ([closer] if closer is not None else [])
     return places
 
 
@@ -650,13 +692,15 @@ def deal_sections(drawn, sections):
 def section_questions(test, s, places):
     """A section's questions in a test: the milestones, then the file's
     questions in the file's order; in a 100-question test the gendered
-    pairs stand in the middle of those."""
+    pairs stand in the middle of those. A late milestone stands before the
+    last question."""
     wording = test[4]
     questions = [s["questions"][p] for p in places]
     if wording and s[wording]:
         middle = len(questions) // 2
         questions[middle:middle] = s[wording]
-    return s["milestones"] + questions
+    questions[-1:-1] = s["late"]
+    return s["opening"] + questions
 
 
 def build_entries(sections):
@@ -876,21 +920,22 @@ def check_tests(pool, read):
                 key = normalized(q)
                 if key not in where and gendered.get(key) is not s and milestone.get(key) is not s:
                     fail(f"{name}: {q!r} stands in {title!r} but is not of its pool file")
-            # The milestones open their section, in the list's order, and
-            # stand nowhere else.
-            opening_run = questions[:len(s["milestones"])]
-            if opening_run != s["milestones"] or any(
-                    normalized(q) in milestone for q in questions[len(s["milestones"]):]):
-                fail(f"{name}: section {title!r} does not open with its milestones")
+            # The milestones open their section, in the list's order, a late
+            # one stands just before its last question, and they stand
+            # nowhere else.
+            opening_run = questions[:len(s["opening"])]
+            late_run = questions[-1 - len(s["late"]):-1]
+            middle = questions[len(s["opening"]):len(questions) - 1 - len(s["late"])]
+            if (opening_run != s["opening"] or late_run != s["late"]
+                    or any(normalized(q) in milestone for q in middle + questions[-1:])):
+                fail(f"{name}: section {title!r} does not open with its milestones, "
+                     f"or a late one stands elsewhere than before its last question")
             # Joke families: one a section, a few a test.
             in_section = collections.Counter(f for q in questions for f in family[normalized(q)])
             for f, n in in_section.items():
                 if n > 1:
                     fail(f"{name}: section {title!r} holds {n} questions of the family [{f}]")
             in_test.update(in_section)
-        for f, n in in_test.items():
-            if n > FAMILY_MOST:
-                fail(f"{name}: {n} questions of the family [{f}], at most {FAMILY_MOST}")
             # 4. Every section ends on a question of its wildest tier.
             last = normalized(questions[-1])
             if last not in where or where[last][1] != WILDEST:
@@ -918,6 +963,9 @@ def check_tests(pool, read):
                         or len(questions) - first - count < PAIRS_KEEP_OUT):
                     fail(f"{name}: the gendered questions of {title!r} do not stand "
                          f"together in the middle")
+        for f, n in in_test.items():
+            if n > FAMILY_MOST:
+                fail(f"{name}: {n} questions of the family [{f}], at most {FAMILY_MOST}")
     for name in HUNDREDS:
         count = sum(normalized(q) in gendered for _, qs in read[name] for q in qs)
         if count < MIN_PAIRS:

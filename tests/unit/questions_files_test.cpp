@@ -324,7 +324,8 @@ TEST(QuestionsFiles, TheHundredsAndThe200400And500ShareOnlyTheMilestones) {
 
 // The milestones (been on a date, been kissed, been drunk) open the core
 // sections they belong to, in the same order in every test, and every test
-// opens on them.
+// opens on them; a wilder one that a section climbs to stands just before
+// the section's last question, in every test the same.
 TEST(QuestionsFiles, TheMilestonesOpenTheCoreSectionsOfEveryTest) {
   const std::set<std::string> milestones = askedByEveryTest();
   EXPECT_GE(milestones.size(), CoreSections.size() * 3);
@@ -340,10 +341,14 @@ TEST(QuestionsFiles, TheMilestonesOpenTheCoreSectionsOfEveryTest) {
       const auto& qs = sections[k];
       size_t run = 0;
       while (run < qs.size() && milestones.count(qs[run])) ++run;
+      const bool late = qs.size() >= 2 && run < qs.size() - 2 && milestones.count(qs[qs.size() - 2]);
       for (size_t n = run; n < qs.size(); ++n)
-        EXPECT_EQ(milestones.count(qs[n]), 0u) << back.titles[k] << ": " << qs[n];
+        if (!(late && n == qs.size() - 2)) {
+          EXPECT_EQ(milestones.count(qs[n]), 0u) << back.titles[k] << ": " << qs[n];
+        }
       EXPECT_EQ(run > 0, CoreSections.count(back.titles[k]) == 1) << back.titles[k];
       std::vector<std::string> runOf(qs.begin(), qs.begin() + run);
+      if (late) runOf.push_back(qs[qs.size() - 2]);
       auto [at, fresh] = opening.emplace(back.titles[k], runOf);
       EXPECT_TRUE(fresh || at->second == runOf) << back.titles[k];
     }
