@@ -10,21 +10,21 @@
 
 namespace snm {
 
-constexpr uint32_t SizePur100M = 7833;
-constexpr uint32_t SizePur100F = 7888;
-constexpr uint32_t SizePur200 = 15142;
-constexpr uint32_t SizePur400 = 29849;
-constexpr uint32_t SizePur500 = 37603;
-constexpr uint32_t SizePur1000 = 75407;
-constexpr uint32_t SizePur1500 = 113090;
+constexpr uint32_t SizePur100M = 7931;
+constexpr uint32_t SizePur100F = 7981;
+constexpr uint32_t SizePur200 = 15383;
+constexpr uint32_t SizePur400 = 30054;
+constexpr uint32_t SizePur500 = 38440;
+constexpr uint32_t SizePur1000 = 76452;
+constexpr uint32_t SizePur1500 = 114902;
 
-constexpr uint64_t DigestPur100M = 0xF259934DBD7AD3DD;
-constexpr uint64_t DigestPur100F = 0xBE2BCC684B50E55B;
-constexpr uint64_t DigestPur200 = 0xFFA57EB55DE7AB36;
-constexpr uint64_t DigestPur400 = 0xBEF8B0187D521581;
-constexpr uint64_t DigestPur500 = 0xC6F8547394341981;
-constexpr uint64_t DigestPur1000 = 0xF988A8294B95B04F;
-constexpr uint64_t DigestPur1500 = 0x07D0643FBC4F18FC;
+constexpr uint64_t DigestPur100M = 0x639BEC7C00DC3492;
+constexpr uint64_t DigestPur100F = 0x6E4654143656179F;
+constexpr uint64_t DigestPur200 = 0x1479448C20FFBDF3;
+constexpr uint64_t DigestPur400 = 0x17FA05C363E75736;
+constexpr uint64_t DigestPur500 = 0x8A8750062C28B63D;
+constexpr uint64_t DigestPur1000 = 0xBEE71FBA07856B71;
+constexpr uint64_t DigestPur1500 = 0x849B2E1CFD695B9B;
 
 struct ShippedQuestionFile {
   const char* name;  // as the catalogue names it
@@ -75,6 +75,13 @@ constexpr ShippedQuestionFile EarlierQuestionFiles[] = {
     {"Pur500.tes", 37828, 0xFEAFAA102AA36444},
     {"Pur1000.tes", 75483, 0x0512F57601FF2177},
     {"Pur1500.tes", 112428, 0x6E011135CCB457BA},
+    {"Pur100M.tes", 7833, 0xF259934DBD7AD3DD},
+    {"Pur100F.tes", 7888, 0xBE2BCC684B50E55B},
+    {"Pur200.tes", 15142, 0xFFA57EB55DE7AB36},
+    {"Pur400.tes", 29849, 0xBEF8B0187D521581},
+    {"Pur500.tes", 37603, 0xC6F8547394341981},
+    {"Pur1000.tes", 75407, 0xF988A8294B95B04F},
+    {"Pur1500.tes", 113090, 0x07D0643FBC4F18FC},
 };
 
 }  // namespace snm
