@@ -153,9 +153,16 @@ window.dispatchEvent(event);
 return event.defaultPrevented;
 """
 
-# The fire canvas's size and a digest of its pixels (every 7th byte).
+# The fire canvas's size and a digest of its pixels (every 7th byte), as
+# the canvas shows them (it is drawn through its OffscreenCanvas, so they
+# are read from a copy).
 FIRE_PICTURE_SCRIPT = """
-var c = Module.fireCanvas, d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data, s = [];
+var c = Module.fireCanvas, copy = document.createElement('canvas');
+copy.width = c.width;
+copy.height = c.height;
+var g = copy.getContext('2d');
+g.drawImage(c, 0, 0);
+var d = g.getImageData(0, 0, c.width, c.height).data, s = [];
 for (var i = 0; i < d.length; i += 7) s.push(d[i]);
 return {width: c.width, height: c.height, pixels: s.join(',')};
 """

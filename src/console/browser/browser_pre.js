@@ -19,18 +19,36 @@ Module.snmWrite = function (bytes) {
 // The fire's picture: its pixels on the canvas, which covers the terminal
 // rows from firstRow on (rows of them) and is scaled by the page's style,
 // pixel for pixel, whatever the font and the device pixel ratio.
+// The canvas is drawn through its OffscreenCanvas where the browser has
+// one: its pictures then go to the screen by themselves, each without a
+// frame of the page. A picture on the page's own canvas needs such a frame
+// 70 times a second, and in each the browser copies every canvas of the
+// page again, xterm.js's too, whose backing stores are device pixels: at a
+// device pixel ratio of 3 that copying was most of the fire's cost.
 Module.snmFireImage = null;
+Module.snmFireSurface = null;  // the canvas's OffscreenCanvas, or the canvas
 Module.snmFireDraws = 0;
 Module.snmDrawFire = function (pixels, width, height, firstRow, rows) {
   var canvas = Module.fireCanvas;
   if (!canvas) return;
-  if (canvas.width !== width || canvas.height !== height || !Module.snmFireImage) {
-    canvas.width = width;
-    canvas.height = height;
+  if (!Module.snmFireSurface) {
+    // Once handed over the canvas draws nothing itself: only where an
+    // OffscreenCanvas takes a 2D context.
+    Module.snmFireSurface = canvas;
+    try {
+      if (canvas.transferControlToOffscreen && new OffscreenCanvas(1, 1).getContext('2d'))
+        Module.snmFireSurface = canvas.transferControlToOffscreen();
+    } catch (e) {
+    }
+  }
+  var surface = Module.snmFireSurface;
+  if (surface.width !== width || surface.height !== height || !Module.snmFireImage) {
+    surface.width = width;
+    surface.height = height;
     Module.snmFireImage = new ImageData(width, height);
   }
   Module.snmFireImage.data.set(pixels);
-  canvas.getContext('2d').putImageData(Module.snmFireImage, 0, 0);
+  surface.getContext('2d').putImageData(Module.snmFireImage, 0, 0);
   var all = Module.terminal.rows;
   var top = (100 * firstRow / all) + '%', tall = (100 * rows / all) + '%';
   if (canvas.style.top !== top) canvas.style.top = top;
