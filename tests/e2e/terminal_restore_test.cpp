@@ -314,7 +314,8 @@ TEST(TerminalCursor, TheShapeTheTerminalReportedIsPutBackOnEveryWayOut) {
          s.send("\x1a");
          EXPECT_TRUE(s.waitFor([&] { return s.raw().find("\x1b[?1049h", before) != std::string::npos; }));
          EXPECT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
-         EXPECT_EQ(s.cursorShape(), VTERM_PROP_CURSORSHAPE_UNDERLINE) << "the PC's cursor again";
+         EXPECT_TRUE(s.waitFor([&] { return s.cursorShape() == VTERM_PROP_CURSORSHAPE_UNDERLINE; }))
+             << "the PC's cursor again";
          // The session is the shell's: the game ends its own way.
          return EndFromTheTitle(s);
        },
@@ -337,7 +338,10 @@ TEST(TerminalCursor, TheShapeTheTerminalReportedIsPutBackOnEveryWayOut) {
     Session s(o);
     ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
     EXPECT_EQ(s.cursorShapeQueries(), 1);
-    EXPECT_EQ(s.cursorShape(), VTERM_PROP_CURSORSHAPE_UNDERLINE);
+    // The PC's cursor is set once the terminal's own shape has been read,
+    // which may be just after the title is drawn.
+    EXPECT_TRUE(s.waitFor([&] { return s.cursorShape() == VTERM_PROP_CURSORSHAPE_UNDERLINE; }))
+        << "the shape is " << s.cursorShape();
     EXPECT_TRUE(s.cursorBlink());
     ASSERT_NE(w.end(s), -1) << "still running";
     ExpectTerminalAsBefore(s, 6);
