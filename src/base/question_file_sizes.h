@@ -10,21 +10,21 @@
 
 namespace snm {
 
-constexpr uint32_t SizePur100M = 7931;
-constexpr uint32_t SizePur100F = 7981;
-constexpr uint32_t SizePur200 = 15383;
-constexpr uint32_t SizePur400 = 30054;
-constexpr uint32_t SizePur500 = 38440;
-constexpr uint32_t SizePur1000 = 76452;
-constexpr uint32_t SizePur1500 = 114902;
+constexpr uint32_t SizePur100M = 8090;
+constexpr uint32_t SizePur100F = 8084;
+constexpr uint32_t SizePur200 = 15483;
+constexpr uint32_t SizePur400 = 30206;
+constexpr uint32_t SizePur500 = 38591;
+constexpr uint32_t SizePur1000 = 76798;
+constexpr uint32_t SizePur1500 = 115503;
 
-constexpr uint64_t DigestPur100M = 0x639BEC7C00DC3492;
-constexpr uint64_t DigestPur100F = 0x6E4654143656179F;
-constexpr uint64_t DigestPur200 = 0x1479448C20FFBDF3;
-constexpr uint64_t DigestPur400 = 0x17FA05C363E75736;
-constexpr uint64_t DigestPur500 = 0x8A8750062C28B63D;
-constexpr uint64_t DigestPur1000 = 0xBEE71FBA07856B71;
-constexpr uint64_t DigestPur1500 = 0x849B2E1CFD695B9B;
+constexpr uint64_t DigestPur100M = 0x9733EF8DFA7E6861;
+constexpr uint64_t DigestPur100F = 0xCCE73E6A8D6E5EB7;
+constexpr uint64_t DigestPur200 = 0x7CDECE3268F3BD3F;
+constexpr uint64_t DigestPur400 = 0xD0A1B44138E7C8B5;
+constexpr uint64_t DigestPur500 = 0x6715F768CCDDB228;
+constexpr uint64_t DigestPur1000 = 0xA08BBC9D359988B4;
+constexpr uint64_t DigestPur1500 = 0x1DE3D4D57224A8D2;
 
 struct ShippedQuestionFile {
   const char* name;  // as the catalogue names it
@@ -82,6 +82,13 @@ constexpr ShippedQuestionFile EarlierQuestionFiles[] = {
     {"Pur500.tes", 37603, 0xC6F8547394341981},
     {"Pur1000.tes", 75407, 0xF988A8294B95B04F},
     {"Pur1500.tes", 113090, 0x07D0643FBC4F18FC},
+    {"Pur100M.tes", 7931, 0x639BEC7C00DC3492},
+    {"Pur100F.tes", 7981, 0x6E4654143656179F},
+    {"Pur200.tes", 15383, 0x1479448C20FFBDF3},
+    {"Pur400.tes", 30054, 0x17FA05C363E75736},
+    {"Pur500.tes", 38440, 0x8A8750062C28B63D},
+    {"Pur1000.tes", 76452, 0xBEE71FBA07856B71},
+    {"Pur1500.tes", 114902, 0x849B2E1CFD695B9B},
 };
 
 }  // namespace snm
