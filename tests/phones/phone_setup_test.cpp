@@ -30,7 +30,7 @@ TEST(PhoneSetup, AnAddressAndPortAreReadInTheBrowsersForm) {
       {"[1:0:0:2:0:0:0:3]:80", "1:0:0:2::3", 80},
       {"[fe80:0:0:0:0:0:0:0]:80", "fe80::", 80},
       {"[1:0:2:3:4:5:6:7]:80", "1:0:2:3:4:5:6:7", 80},
-      {"[::ffff:192.168.1.20]:80", "::ffff:c0a8:114", 80},
+      {"[::ffff:127.0.0.20]:80", "::ffff:7f00:14", 80},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.addressAndPort);
@@ -76,7 +76,7 @@ TEST(PhoneSetup, ListeningRefusedSaysWhatHappened) {
       {"127.0.0.1", 8437, EADDRINUSE, "sinometer: port 8437 is busy; choose another with --phones=127.0.0.1:PORT"},
       {"127.0.0.1", 0, EADDRINUSE, "sinometer: no free port for the phones on 127.0.0.1; choose one with --phones=127.0.0.1:PORT"},
       {"::1", 0, EADDRINUSE, "sinometer: no free port for the phones on [::1]; choose one with --phones=[::1]:PORT"},
-      {"10.0.0.1", 80, EACCES, "sinometer: cannot listen for the phones on 10.0.0.1:80: Permission denied"},
+      {"127.0.0.1", 80, EACCES, "sinometer: cannot listen for the phones on 127.0.0.1:80: Permission denied"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
