@@ -7,6 +7,11 @@
                                      and the size header are what this tool
                                      would write; writes nothing
     tools/make_questions.py --stats  also print each file's openings
+    tools/make_questions.py --shared-words 4
+                                     also list the pairs of questions that
+                                     share a word at most 4 questions of the
+                                     pool use: a joke told twice, for a human
+                                     to judge
 
 The pool is questions/pool/NN-short-name.txt, NN = 01..30, plain ASCII text
 with LF line ends: line 1 is "# " and the section title, then the questions,
@@ -515,6 +520,43 @@ def near_duplicates(sections, threshold):
             score = len(a & b) / len(a | b)
             if score >= threshold:
                 pairs.append((score, entries[i], entries[j]))
+    pairs.sort(key=lambda p: -p[0])
+    return pairs
+
+
+def word_stem(word):
+    for ending in ("ing", "ed", "es", "s"):
+        if len(word) > len(ending) + 3 and word.endswith(ending):
+            return word[:-len(ending)]
+    return word
+
+
+def shared_rare_words(sections, most):
+    """Pairs of pool questions that share a word (give or take an ending)
+    that at most `most` questions of the pool use: the same joke told twice
+    is most often two lines about one rare thing (a conga line, a bus stop).
+    A gendered pair's two wordings are one question and are not listed."""
+    entries = []   # (where, text, words, pair), pair = (file, k) of a wording
+    for s in sections:
+        file = s["file"][:2]
+        rows = [(f"{MILESTONES} ({file})", t, None) for t in s["milestones"]]
+        rows += [(f"{file}:{n}", t, None) for n, t in enumerate(s["questions"], start=2)]
+        first = len(s["questions"]) + 2
+        rows += [(f"{file}:{first + k}", t, (file, k)) for k, t in enumerate(s["M"])]
+        first += len(s["M"])
+        rows += [(f"{file}:{first + k}", t, (file, k)) for k, t in enumerate(s["F"])]
+        for where, text, pair in rows:
+            words = {word_stem(w) for w in content_words(text) if len(w) > 2}
+            entries.append((where, text, words, pair))
+    uses = collections.Counter(w for e in entries for w in e[2])
+    pairs = []
+    for i, a in enumerate(entries):
+        for b in entries[i + 1:]:
+            if a[3] is not None and a[3] == b[3]:
+                continue
+            shared = sorted(w for w in a[2] & b[2] if uses[w] <= most)
+            if shared:
+                pairs.append((sum(1 / uses[w] for w in shared), shared, a, b))
     pairs.sort(key=lambda p: -p[0])
     return pairs
 
@@ -1118,6 +1160,10 @@ def main():
     parser.add_argument("--similar", type=float, metavar="SCORE",
                         help="also list pool questions whose content words overlap "
                              "by at least SCORE (0..1), for a human to judge")
+    parser.add_argument("--shared-words", type=int, metavar="USES",
+                        help="also list pool questions that share a word at most USES "
+                             "questions of the pool use (the same joke twice?), for a "
+                             "human to judge")
     args = parser.parse_args()
     try:
         sections, files, core_titles = build()
@@ -1151,6 +1197,9 @@ def main():
                   f"{len(earlier)} earlier files listed")
         if args.stats:
             print_stats(sections, files)
+        if args.shared_words is not None:
+            for _, shared, a, b in shared_rare_words(sections, args.shared_words):
+                print(f"{', '.join(shared)}\n      {a[0]}: {a[1]}\n      {b[0]}: {b[1]}")
         if args.similar is not None:
             for score, a, b in near_duplicates(sections, args.similar):
                 print(f"{score:.2f}  {a[0]}: {a[1]}\n      {b[0]}: {b[1]}")
