@@ -313,8 +313,11 @@ std::string RandomToken(int bytes) {
 }
 
 std::string OriginOf(const std::string& host, uint16_t port) {
+  // A browser leaves the scheme's own port out of the origin and the Host
+  // header, so a room on port 80 must name itself without it too.
   const bool v6 = host.find(':') != std::string::npos;
-  return "http://" + (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+  const std::string name = v6 ? "[" + host + "]" : host;
+  return "http://" + name + (port == 80 ? "" : ":" + std::to_string(port));
 }
 
 PhoneCode EncodePhoneCode(const std::string& text) {

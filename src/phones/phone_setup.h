@@ -39,7 +39,7 @@ std::string DefaultRouteAddress();
 std::string RandomToken(int bytes);
 
 // The address's origin as a browser names it: http://HOST:PORT, an IPv6
-// host in brackets.
+// host in brackets, and no :PORT for port 80.
 std::string OriginOf(const std::string& host, uint16_t port);
 
 // The keypad page as it is served: the page's text with the PC's palette

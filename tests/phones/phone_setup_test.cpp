@@ -98,7 +98,10 @@ TEST(PhoneSetup, TheSecretHas128RandomBitsInBase64url) {
 
 TEST(PhoneSetup, TheOriginIsTheBrowsers) {
   EXPECT_EQ(OriginOf("127.0.0.1", 8437), "http://127.0.0.1:8437");
-  EXPECT_EQ(OriginOf("::1", 80), "http://[::1]:80");
+  EXPECT_EQ(OriginOf("::1", 8080), "http://[::1]:8080");
+  // Browsers send no :80 in Origin or Host, so the room's own name has none.
+  EXPECT_EQ(OriginOf("::1", 80), "http://[::1]");
+  EXPECT_EQ(OriginOf("192.168.1.20", 80), "http://192.168.1.20");
 }
 
 TEST(PhoneSetup, TheCodeGrowsWithTheAddress) {
