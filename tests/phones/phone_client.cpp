@@ -1,5 +1,5 @@
-// The tests' phones over Boost.Beast: every operation is started and the
-// io_context run for at most the time given.
+// The tests' plain phones over Boost.Beast (websocket_channel.h), and the
+// raw connections over bare sockets polled for at most the time given.
 #include "phone_client.h"
 
 #include <arpa/inet.h>
@@ -8,32 +8,18 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <utility>  // before Asio: its coroutine header uses std::exchange unincluded
-
-#include <boost/asio.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/websocket.hpp>
+#include "websocket_channel.h"
 
 namespace phones {
 
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace websocket = beast::websocket;
-using tcp = asio::ip::tcp;
+namespace {
+
+using PlainChannel = StreamChannel<beast::tcp_stream>;
+
+}  // namespace
 
 std::optional<RoomAddress> ParseRoomAddress(const std::string& address) {
-  const std::string scheme = "http://";
-  if (address.rfind(scheme, 0) != 0) return std::nullopt;
-  const size_t slash = address.find('/', scheme.size());
-  const size_t colon = address.rfind(':', slash);
-  if (slash == std::string::npos || colon == std::string::npos || colon < scheme.size()) return std::nullopt;
-  RoomAddress room;
-  room.host = address.substr(scheme.size(), colon - scheme.size());
-  room.port = std::atoi(address.substr(colon + 1, slash - colon - 1).c_str());
-  room.path = address.substr(slash);
-  if (room.port <= 0) return std::nullopt;
-  return room;
+  return ParseAddress<RoomAddress>("http://", address);
 }
 
 std::string AttackerAddress(int n) {
@@ -121,167 +107,33 @@ std::string Exchange(int port, const std::string& request, int timeoutMs, const 
   return c.readAll(timeoutMs);
 }
 
-struct Phone::Impl {
-  asio::io_context ioc;
-  websocket::stream<beast::tcp_stream> ws{ioc};
-  beast::flat_buffer buffer;
-  bool reading = false;
-  bool readDone = false;
-  beast::error_code readError;
-
-  // Runs the io_context until done() or the time is up.
-  bool runUntil(const std::function<bool()>& done, int timeoutMs) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    ioc.restart();
-    while (!done()) {
-      if (std::chrono::steady_clock::now() >= until) return false;
-      ioc.run_one_until(until);
-      if (ioc.stopped()) ioc.restart();
-    }
-    return true;
-  }
-};
-
-// An operation that ran out of time is cancelled and its handler run, so
-// that it does not outlive the locals it writes.
-void Phone::settle(bool& done) {
-  beast::error_code ignored;
-  beast::get_lowest_layer(impl_->ws).socket().close(ignored);
-  closed_ = true;
-  impl_->runUntil([&] { return done; }, 5000);
-}
-
-Phone::Phone(std::string source) : impl_(std::make_unique<Impl>()), source_(std::move(source)) {}
-Phone::~Phone() {
-  beast::error_code ignored;
-  beast::get_lowest_layer(impl_->ws).socket().close(ignored);
-}
+Phone::Phone(std::string source) : WebSocketPhone(std::make_unique<PlainChannel>()), source_(std::move(source)) {}
 
 bool Phone::connect(const RoomAddress& room, const std::string& target, const std::string& origin,
                     int timeoutMs) {
-  bool connected = false, done = false;
-  beast::error_code error;
-  std::string host = room.host;
-  if (host.size() > 2 && host.front() == '[') host = host.substr(1, host.size() - 2);
-  const tcp::endpoint to(asio::ip::make_address(host), static_cast<uint16_t>(room.port));
-  if (!source_.empty()) {
-    beast::error_code ec;
-    auto& socket = beast::get_lowest_layer(impl_->ws).socket();
-    socket.open(to.protocol(), ec);
-    if (!ec) socket.bind(tcp::endpoint(asio::ip::make_address(source_), 0), ec);
-    if (ec) return false;
-  }
-  beast::get_lowest_layer(impl_->ws).async_connect(to, [&](beast::error_code ec) {
-    if (ec) {
-      error = ec;
-      done = true;
-      return;
-    }
-    impl_->ws.set_option(websocket::stream_base::decorator([origin](websocket::request_type& r) {
-      if (!origin.empty()) r.set(beast::http::field::origin, origin);
-    }));
-    impl_->ws.async_handshake(room.host + ":" + std::to_string(room.port), target, [&](beast::error_code ec2) {
-      error = ec2;
-      connected = !ec2;
-      done = true;
-    });
-  });
-  if (!impl_->runUntil([&] { return done; }, timeoutMs)) settle(done);
-  return connected;
-}
-
-bool Phone::sendText(const std::string& text) {
-  bool done = false;
-  beast::error_code error;
-  impl_->ws.text(true);
-  impl_->ws.async_write(asio::buffer(text), [&](beast::error_code ec, size_t) {
-    error = ec;
-    done = true;
-  });
-  if (!impl_->runUntil([&] { return done; }, 5000)) settle(done);
-  return !error && done;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  const beast::error_code error = ConnectFrom(channel().ioc, channel().socket(), room.host, room.port, source_, timeoutMs);
+  if (error == asio::error::timed_out) markClosed();
+  if (error) return false;
+  return handshake(room.host, room.port, target, origin, MillisecondsLeft(until));
 }
 
 bool Phone::sendRaw(const std::string& bytes) {
   bool done = false;
   beast::error_code error;
-  asio::async_write(beast::get_lowest_layer(impl_->ws).socket(), asio::buffer(bytes),
-                    [&](beast::error_code ec, size_t) {
-                      error = ec;
-                      done = true;
-                    });
-  if (!impl_->runUntil([&] { return done; }, 5000)) settle(done);
-  return !error && done;
-}
-
-bool Phone::sendBinary(const std::string& bytes) {
-  bool done = false;
-  beast::error_code error;
-  impl_->ws.binary(true);
-  impl_->ws.async_write(asio::buffer(bytes), [&](beast::error_code ec, size_t) {
+  asio::async_write(channel().socket(), asio::buffer(bytes), [&](beast::error_code ec, size_t) {
     error = ec;
     done = true;
   });
-  if (!impl_->runUntil([&] { return done; }, 5000)) settle(done);
+  finish(done, 5000);
   return !error && done;
-}
-
-std::optional<json> Phone::next(int timeoutMs) {
-  if (closed_) return std::nullopt;
-  Impl& i = *impl_;
-  if (!i.reading) {
-    i.reading = true;
-    i.readDone = false;
-    i.ws.async_read(i.buffer, [&i](beast::error_code ec, size_t) {
-      i.readError = ec;
-      i.readDone = true;
-    });
-  }
-  if (!i.runUntil([&] { return i.readDone; }, timeoutMs)) return std::nullopt;
-  i.reading = false;
-  if (i.readError) {
-    closed_ = true;
-    closeCode_ = i.ws.reason().code;
-    closeReason_ = std::string(i.ws.reason().reason.c_str());
-    return std::nullopt;
-  }
-  const std::string text = beast::buffers_to_string(i.buffer.data());
-  i.buffer.consume(i.buffer.size());
-  json message = json::parse(text, nullptr, false);
-  if (message.is_discarded()) return std::nullopt;
-  last_ = message;
-  return message;
-}
-
-std::optional<json> Phone::waitFor(const std::function<bool(const json&)>& accept, int timeoutMs) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
-    if (left <= 0) return std::nullopt;
-    std::optional<json> m = next(static_cast<int>(left));
-    if (!m) {
-      if (closed_) return std::nullopt;
-      continue;
-    }
-    if (accept(*m)) return m;
-  }
-}
-
-bool Phone::waitClosed(int timeoutMs) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!closed_) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
-    if (left <= 0) return false;
-    next(static_cast<int>(left));
-  }
-  return true;
 }
 
 void Phone::drop() {
   beast::error_code ignored;
-  beast::get_lowest_layer(impl_->ws).socket().shutdown(tcp::socket::shutdown_both, ignored);
-  beast::get_lowest_layer(impl_->ws).socket().close(ignored);
-  closed_ = true;
+  channel().socket().shutdown(tcp::socket::shutdown_both, ignored);
+  channel().close();
+  markClosed();
 }
 
 }  // namespace phones

@@ -3,15 +3,12 @@
 // loopback address the game listens on, and every wait is bounded.
 #pragma once
 
-#include <functional>
-#include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
-namespace phones {
+#include "websocket_phone.h"
 
-using nlohmann::json;
+namespace phones {
 
 // The parts of the room's address http://HOST:PORT/SECRET/.
 struct RoomAddress {
@@ -51,49 +48,25 @@ std::string AttackerAddress(int n);
 // opcode (0 continuation, 1 text, 9 ping, ...), FIN set or not.
 std::string ClientFrame(int opcode, const std::string& payload, bool fin = true);
 
-class Phone {
+class Phone : public WebSocketPhone {
  public:
   // A phone connecting from the source address (empty: the system's
   // choice, 127.0.0.1 on loopback).
   explicit Phone(std::string source = "");
-  ~Phone();
-  Phone(const Phone&) = delete;
-  Phone& operator=(const Phone&) = delete;
 
   // The WebSocket handshake on the target with this Origin; false when the
   // server refused it.
   bool connect(const RoomAddress& room, const std::string& target, const std::string& origin,
                int timeoutMs = 5000);
   bool connect(const RoomAddress& room) { return connect(room, room.path + "ws", room.origin()); }
-  bool sendText(const std::string& text);
-  bool sendBinary(const std::string& bytes);
-  bool send(const json& message) { return sendText(message.dump()); }
   // Bytes straight onto the connection, beside the WebSocket's own framing;
   // false once the connection refuses them.
   bool sendRaw(const std::string& bytes);
-  // The next message, or none when the time is up or the socket closed.
-  std::optional<json> next(int timeoutMs = 5000);
-  // Messages until one the predicate accepts (kept as last()).
-  std::optional<json> waitFor(const std::function<bool(const json&)>& accept, int timeoutMs = 5000);
-  const json& last() const { return last_; }
-  // Whether the server closed the connection, and with what.
-  bool closed() const { return closed_; }
-  int closeCode() const { return closeCode_; }
-  const std::string& closeReason() const { return closeReason_; }
-  // Waits for the server's close.
-  bool waitClosed(int timeoutMs = 5000);
   // Gone without a goodbye, as a phone whose Wi-Fi drops.
   void drop();
 
  private:
-  void settle(bool& done);
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
   std::string source_;
-  json last_;
-  bool closed_ = false;
-  int closeCode_ = 0;
-  std::string closeReason_;
 };
 
 }  // namespace phones

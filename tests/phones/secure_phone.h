@@ -4,15 +4,12 @@
 // request with its whole answer. Every wait is bounded.
 #pragma once
 
-#include <functional>
-#include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
-namespace phones {
+#include "websocket_phone.h"
 
-using nlohmann::json;
+namespace phones {
 
 // The parts of https://HOST:PORT/PATH/SECRET/.
 struct SecureAddress {
@@ -28,32 +25,16 @@ std::optional<SecureAddress> ParseSecureAddress(const std::string& address);
 std::string SecureExchange(const SecureAddress& to, const std::string& certificate, const std::string& request,
                            const std::string& source = "", int timeoutMs = 5000);
 
-class SecurePhone {
+class SecurePhone : public WebSocketPhone {
  public:
-  SecurePhone(std::string certificate, std::string source = "");
-  ~SecurePhone();
-  SecurePhone(const SecurePhone&) = delete;
-  SecurePhone& operator=(const SecurePhone&) = delete;
+  explicit SecurePhone(std::string certificate, std::string source = "");
 
   // The WebSocket handshake at PATH/SECRET/ws with the address's origin;
   // false when it was refused.
   bool connect(const SecureAddress& to, int timeoutMs = 5000);
-  bool send(const json& message);
-  std::optional<json> next(int timeoutMs = 5000);
-  std::optional<json> waitFor(const std::function<bool(const json&)>& accept, int timeoutMs = 5000);
-  const json& last() const { return last_; }
-  bool closed() const { return closed_; }
-  int closeCode() const { return closeCode_; }
-  const std::string& closeReason() const { return closeReason_; }
 
  private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
   std::string source_;
-  json last_;
-  bool closed_ = false;
-  int closeCode_ = 0;
-  std::string closeReason_;
 };
 
 }  // namespace phones
