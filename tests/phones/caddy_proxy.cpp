@@ -1,27 +1,14 @@
 #include "caddy_proxy.h"
 
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
-#include <thread>
 
-#include "https_proxy.h"
+#include "fixture_process.h"
 
 namespace phones {
-
-namespace {
-
-constexpr auto StartTimeout = std::chrono::seconds(10);
-
-}  // namespace
 
 CaddyProxy::CaddyProxy(int gamePort, std::string host, std::string path)
     : host_(std::move(host)), path_(std::move(path)) {
@@ -50,60 +37,21 @@ CaddyProxy::CaddyProxy(int gamePort, std::string host, std::string path)
           "\t}\n"
           "}\n";
   conf.close();
-  const std::string config = folder_ + "/Caddyfile";
   const std::string log = folder_ + "/caddy.log";
-  pid_ = fork();
-  if (pid_ == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    // Caddy's own files in the test's folder, none in the user's home.
-    setenv("HOME", folder_.c_str(), 1);
-    setenv("XDG_DATA_HOME", (folder_ + "/data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (folder_ + "/config").c_str(), 1);
-    if (std::FILE* out = std::fopen(log.c_str(), "w")) {
-      dup2(fileno(out), STDOUT_FILENO);
-      dup2(fileno(out), STDERR_FILENO);
-    }
-    execl(SNM_CADDY, SNM_CADDY, "run", "--config", config.c_str(), "--adapter", "caddyfile",
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  // Caddy's own files in the test's folder, none in the user's home.
+  pid_ = Spawn({SNM_CADDY, "run", "--config", folder_ + "/Caddyfile", "--adapter", "caddyfile"}, log,
+               {{"HOME", folder_}, {"XDG_DATA_HOME", folder_ + "/data"}, {"XDG_CONFIG_HOME", folder_ + "/config"}});
   if (pid_ < 0) {
     error_ = "no caddy process";
     return;
   }
-  const auto until = std::chrono::steady_clock::now() + StartTimeout;
-  while (!Listens(host_, port_) || !std::filesystem::exists(certificate())) {
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      std::ifstream in(log);
-      std::stringstream all;
-      all << in.rdbuf();
-      error_ = "caddy stopped: " + all.str();
-      return;
-    }
-    if (std::chrono::steady_clock::now() >= until) {
-      error_ = "caddy does not listen";
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  const std::string why =
+      AwaitListening(pid_, host_, port_, [this] { return std::filesystem::exists(certificate()); });
+  if (!why.empty()) error_ = "caddy " + why + ": " + FileText(log);
 }
 
 CaddyProxy::~CaddyProxy() {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    int status = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() >= until) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  }
+  Stop(pid_);
   if (!folder_.empty()) {
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);

@@ -1,27 +1,17 @@
 #include "https_proxy.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
-#include <thread>
 
 namespace phones {
 
 namespace {
 
 constexpr const char* Nginx = SNM_NGINX;
-constexpr auto StartTimeout = std::chrono::seconds(10);
 
 std::string Output(const std::string& command) {
   std::string out;
@@ -35,37 +25,7 @@ std::string Output(const std::string& command) {
   return out;
 }
 
-sockaddr_in AddressOf(const std::string& host, int port) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  inet_pton(AF_INET, host.c_str(), &a.sin_addr);
-  return a;
-}
-
 }  // namespace
-
-bool Listens(const std::string& host, int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  const sockaddr_in to = AddressOf(host, port);
-  const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0;
-  close(fd);
-  return connected;
-}
-
-int FreePort(const std::string& host) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return 0;
-  sockaddr_in a = AddressOf(host, 0);
-  socklen_t size = sizeof a;
-  int port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0)
-    port = ntohs(a.sin_port);
-  close(fd);
-  return port;
-}
 
 HttpsProxy::HttpsProxy(HttpsProxyOptions options) : options_(std::move(options)) {
   char folder[] = "/tmp/snm-https-proxy-XXXXXX";
@@ -128,51 +88,18 @@ HttpsProxy::HttpsProxy(HttpsProxyOptions options) : options_(std::move(options))
 }
 
 void HttpsProxy::start() {
-  const std::string prefix = folder_ + "/";
-  const std::string config = folder_ + "/nginx.conf";
-  pid_ = fork();
-  if (pid_ == 0) {
-    // One process (no master): it goes when the test's process goes.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    const std::string log = folder_ + "/error.log";
-    execl(Nginx, Nginx, "-p", prefix.c_str(), "-e", log.c_str(), "-c", config.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  // One process (no master): it goes when the test's process goes.
+  pid_ = Spawn({Nginx, "-p", folder_ + "/", "-e", folder_ + "/error.log", "-c", folder_ + "/nginx.conf"}, "");
   if (pid_ < 0) {
     error_ = "no nginx process";
     return;
   }
-  const auto until = std::chrono::steady_clock::now() + StartTimeout;
-  while (!Listens(options_.host, port_)) {
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      error_ = "nginx stopped: " + log();
-      return;
-    }
-    if (std::chrono::steady_clock::now() >= until) {
-      error_ = "nginx does not listen: " + log();
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  const std::string why = AwaitListening(pid_, options_.host, port_);
+  if (!why.empty()) error_ = "nginx " + why + ": " + log();
 }
 
 void HttpsProxy::stop() {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    int status = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() >= until) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    pid_ = -1;
-  }
+  Stop(pid_);
 }
 
 void HttpsProxy::restart() {
@@ -194,10 +121,7 @@ std::string HttpsProxy::origin() const { return "https://" + options_.host + ":"
 std::string HttpsProxy::url() const { return origin() + options_.path; }
 
 std::string HttpsProxy::log() const {
-  std::ifstream in(folder_ + "/error.log");
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
+  return FileText(folder_ + "/error.log");
 }
 
 }  // namespace phones

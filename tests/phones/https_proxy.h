@@ -9,16 +9,10 @@
 #include <sys/types.h>
 
 #include <string>
-#include <vector>
+
+#include "fixture_process.h"
 
 namespace phones {
-
-// A port free on the address now (the system's choice), for a program that
-// must be told its port before it starts.
-int FreePort(const std::string& host);
-
-// Whether something accepts connections at the IPv4 address and port.
-bool Listens(const std::string& host, int port);
 
 struct HttpsProxyOptions {
   std::string host = "127.0.0.2";   // where nginx listens, the certificate's name

@@ -1,81 +1,20 @@
 #include "ssh_tunnel.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <pwd.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
-#include <thread>
 #include <vector>
 
-#include "https_proxy.h"
+#include "fixture_process.h"
 
 namespace phones {
 
 namespace {
 
 constexpr const char* SshHost = "127.0.0.8";
-constexpr auto StartTimeout = std::chrono::seconds(10);
-
-// The program with its arguments in a process of its own, killed when the
-// test's process goes; its output into the log.
-pid_t Spawn(const std::vector<std::string>& args, const std::string& log) {
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
-  std::FILE* out = std::fopen(log.c_str(), "w");
-  if (out) {
-    dup2(fileno(out), STDOUT_FILENO);
-    dup2(fileno(out), STDERR_FILENO);
-  }
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  execv(argv[0], argv.data());
-  _exit(127);
-}
-
-void Stop(pid_t& pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  int status = 0;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() >= until) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  pid = -1;
-}
-
-std::string Read(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
-bool WaitUntilListening(const std::string& host, int port, pid_t pid) {
-  const auto until = std::chrono::steady_clock::now() + StartTimeout;
-  while (!Listens(host, port)) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid || std::chrono::steady_clock::now() >= until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -108,8 +47,8 @@ ReverseTunnel::ReverseTunnel(int gamePort) {
                  "mount -t tmpfs tmpfs /run && mkdir -p /run/sshd && exec " SNM_SSHD " -D -e -f '" + folder_ +
                      "/sshd_config'"},
                 folder_ + "/sshd.log");
-  if (!WaitUntilListening(SshHost, sshPort, sshd_)) {
-    error_ = "sshd does not listen: " + Read(folder_ + "/sshd.log");
+  if (!AwaitListening(sshd_, SshHost, sshPort).empty()) {
+    error_ = "sshd does not listen: " + FileText(folder_ + "/sshd.log");
     return;
   }
   const passwd* me = getpwuid(geteuid());
@@ -119,8 +58,8 @@ ReverseTunnel::ReverseTunnel(int gamePort) {
                 "-o", "ExitOnForwardFailure=yes", "-o", "LogLevel=ERROR", "-R",
                 "127.0.0.1:" + std::to_string(port_) + ":127.0.0.1:" + std::to_string(gamePort), who},
                folder_ + "/ssh.log");
-  if (!WaitUntilListening("127.0.0.1", port_, ssh_))
-    error_ = "no tunnel: " + Read(folder_ + "/ssh.log") + Read(folder_ + "/sshd.log");
+  if (!AwaitListening(ssh_, "127.0.0.1", port_).empty())
+    error_ = "no tunnel: " + FileText(folder_ + "/ssh.log") + FileText(folder_ + "/sshd.log");
 }
 
 ReverseTunnel::~ReverseTunnel() {
