@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "harness.h"
 #include "phone_client.h"
+#include "secure_phone.h"
 
 namespace phones {
 
@@ -53,11 +55,42 @@ inline RoomAddress ToTheJoinScreen(Session& s, const std::string& digit, int pla
   return room;
 }
 
+// The phone, connected, claims the player's seat (with the seat's key when
+// it comes back to it); whether the game gave it that player.
+inline bool Claim(WebSocketPhone& phone, int player, const std::string& key = "") {
+  json claim{{"claim", player}};
+  if (!key.empty()) claim["key"] = key;
+  phone.send(claim);
+  return phone.waitFor([&](const json& m) { return m.value("you", 0) == player; }).has_value();
+}
+
 // A phone joined as the player.
 inline bool Join(Phone& phone, const RoomAddress& room, int player) {
-  if (!phone.connect(room)) return false;
-  phone.send(json{{"claim", player}});
-  return phone.waitFor([&](const json& m) { return m.value("you", 0) == player; }).has_value();
+  return phone.connect(room) && Claim(phone, player);
+}
+
+// n more phones from the source address through the https address, each
+// connected and given its first message.
+inline void OpenFarPhones(std::vector<std::unique_ptr<SecurePhone>>& phones, const SecureAddress& at,
+                          const std::string& certificate, const std::string& source, int n) {
+  for (int i = 0; i < n; ++i) {
+    phones.push_back(std::make_unique<SecurePhone>(certificate, source));
+    ASSERT_TRUE(phones.back()->connect(at));
+    EXPECT_TRUE(phones.back()->next().has_value());
+  }
+}
+
+// How many of the phones the server closed with the reason, each read until
+// it closes or has been quiet for 200 ms.
+template <class P>
+int ClosedWith(std::vector<std::unique_ptr<P>>& phones, const std::string& reason) {
+  int n = 0;
+  for (auto& p : phones) {
+    while (!p->closed() && p->next(200)) {
+    }
+    n += p->closed() && p->closeReason() == reason ? 1 : 0;
+  }
+  return n;
 }
 
 // The phone's view shows question n.
@@ -66,7 +99,7 @@ inline bool ShowsQuestion(const json& m, int n) {
 }
 
 // Waits until the phone shows question n (perhaps it does already).
-inline bool WaitForQuestion(Phone& phone, int n, int timeoutMs = 5000) {
+inline bool WaitForQuestion(WebSocketPhone& phone, int n, int timeoutMs = 5000) {
   if (ShowsQuestion(phone.last(), n)) return true;
   return phone.waitFor([&](const json& m) { return ShowsQuestion(m, n); }, timeoutMs).has_value();
 }

@@ -51,8 +51,7 @@ void PlayWithPhones(Outcome& out) {
       // Phone 1 comes back with its seat's key and gets its player again.
       first = std::make_unique<Phone>();
       ASSERT_TRUE(first->connect(room));
-      first->send(json{{"claim", 1}, {"key", key}});
-      ASSERT_TRUE(first->waitFor([](const json& m) { return m.value("you", 0) == 1; })) << "not back";
+      ASSERT_TRUE(Claim(*first, 1, key)) << "not back";
     }
     ASSERT_TRUE(WaitForQuestion(*first, q)) << Fresh(s);
     ASSERT_TRUE(first->send(Answer(SaysYes(1, q), q)));

@@ -259,8 +259,7 @@ TEST_F(Hostile, CrowdsOfWebSocketsLeaveRoomForAClaimedPhoneComingBack) {
   own->drop();
   own = std::make_unique<Phone>();
   ASSERT_TRUE(own->connect(room));
-  own->send(json{{"claim", 1}, {"key", key}});
-  ASSERT_TRUE(own->waitFor([](const json& m) { return m.value("you", 0) == 1; }));
+  ASSERT_TRUE(Claim(*own, 1, key));
   for (auto& p : crowd)
     if (p->waitClosed(50) && p->closeReason() == "the room is full") ++refused;
   EXPECT_GT(refused, 0) << "no bound on the crowd";

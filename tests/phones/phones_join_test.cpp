@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -13,6 +12,7 @@
 
 #include "harness.h"
 #include "join_picture.h"
+#include "keypad_page.h"
 #include "phone_client.h"
 #include "phone_steps.h"
 
@@ -47,56 +47,38 @@ TEST(Keypad, APhoneInChromiumClaimsAPlayerTapsYesAndNoAndSeesAnswered) {
   const RoomAddress room = ToTheJoinScreen(s, "1", 2, false);
   ASSERT_GT(room.port, 0);
   const std::string address = Trimmed(s.rowText(AddressRow));
-  FILE* driver = popen(("/usr/bin/python3 '" SNM_SOURCE_DIR "/tests/phones/keypad_driver.py' '" + address + "' '" +
-                        Pictures() + "' 2>&1")
-                           .c_str(),
-                       "r");
-  ASSERT_NE(driver, nullptr);
-  std::string heard;  // the last line the page said
-  auto said = [&](const std::string& word) {
-    char line[1024];
-    std::string all;
-    while (fgets(line, sizeof line, driver)) {
-      all += line;
-      heard = line;
-      if (heard.rfind(word, 0) == 0 && heard.back() == '\n') {
-        heard.pop_back();
-        return true;
-      }
-    }
-    ADD_FAILURE() << "the page did not say " << word << ":\n" << all;
-    return false;
-  };
+  KeypadPage page("keypad_driver.py", {address, Pictures()});
+  ASSERT_TRUE(page.started());
   // Player 1 taps on the phone; player 2 answers at the keyboard once the
   // page has shown "Answered".
-  if (said("joined")) {
+  if (page.said("joined")) {
     EXPECT_NE(s.waitForTextAnywhere("Player 1: phone joined"), 0) << s.screenText();
     s.send(" ");
     // The whole question, as the screen shows it wrapped.
-    if (said("text ")) {
+    if (page.said("text ")) {
       const int first = s.waitForRowStartingWith("1. ");
       ASSERT_NE(first, 0) << Fresh(s);
       std::string wrapped = Trimmed(s.rowText(first)).substr(3);
       for (int row = first + 1; row <= 25 && s.rowText(row).rfind("P1: ", 0) != 0; ++row)
         if (!Trimmed(s.rowText(row)).empty()) wrapped += " " + Trimmed(s.rowText(row));
-      EXPECT_EQ(heard.substr(5), wrapped);
+      EXPECT_EQ(page.heard().substr(5), wrapped);
     }
-    if (said("yes")) {
+    if (page.said("yes")) {
       ASSERT_TRUE(AtTurnOf(s, 2)) << Fresh(s);
       s.send("n");
       EXPECT_TRUE(s.waitFor([&] { return AnswersRowOf(s, 1) == "P1: Y   P2: N"; })) << Fresh(s);
-      if (said("no")) {
+      if (page.said("no")) {
         ASSERT_NE(s.waitForRowStartingWith("2. "), 0) << Fresh(s);
         ASSERT_TRUE(AtTurnOf(s, 2)) << Fresh(s);
         s.send("y");
         EXPECT_TRUE(s.waitFor([&] { return AnswersRowOf(s, 2) == "P1: N   P2: Y"; })) << Fresh(s);
         ASSERT_NE(s.waitForRowStartingWith("3. "), 0) << Fresh(s);
         s.send(e2e::keys::Esc);
-        said("over");
+        page.said("over");
       }
     }
   }
-  EXPECT_EQ(pclose(driver), 0);
+  EXPECT_EQ(page.finish(), 0) << page.all();
   ASSERT_NE(s.waitForTextAnywhere("Test aborted!"), 0) << s.screenText();
 }
 
@@ -109,22 +91,9 @@ TEST(Keypad, APhoneInChromiumOverIpv6IsToldOfTheGamesEndAndStops) {
   const RoomAddress room = ToTheJoinScreen(s, "1", 1, false);
   ASSERT_GT(room.port, 0);
   const std::string address = Trimmed(s.rowText(AddressRow));
-  FILE* driver = popen(("/usr/bin/python3 '" SNM_SOURCE_DIR "/tests/phones/keypad_driver.py' '" + address + "' '" +
-                        Pictures() + "' ending 2>&1")
-                           .c_str(),
-                       "r");
-  ASSERT_NE(driver, nullptr);
-  std::string all;
-  auto said = [&](const std::string& word) {
-    char line[1024];
-    while (fgets(line, sizeof line, driver)) {
-      all += line;
-      if (std::string(line) == word + "\n") return true;
-    }
-    ADD_FAILURE() << "the page did not say " << word << ":\n" << all;
-    return false;
-  };
-  if (said("joined")) {
+  KeypadPage page("keypad_driver.py", {address, Pictures(), "ending"});
+  ASSERT_TRUE(page.started());
+  if (page.said("joined")) {
     EXPECT_NE(s.waitForTextAnywhere("Player 1: phone joined"), 0) << s.screenText();
     s.send(" ");
     ASSERT_NE(s.waitForFirstQuestion(), 0) << Fresh(s);
@@ -136,9 +105,9 @@ TEST(Keypad, APhoneInChromiumOverIpv6IsToldOfTheGamesEndAndStops) {
     ASSERT_TRUE(s.waitForText(21, "Thanks for using the SNM!")) << Fresh(s);
     s.send(" ");
     EXPECT_TRUE(WIFEXITED(s.waitExit()));
-    if (said("ended")) said("stopped");
+    if (page.said("ended")) page.said("stopped");
   }
-  EXPECT_EQ(pclose(driver), 0) << all;
+  EXPECT_EQ(page.finish(), 0) << page.all();
 }
 
 // Closed by the server (here: more seatless phones at its address than the
@@ -150,35 +119,21 @@ TEST(Keypad, APhoneInChromiumClosedByTheServerWaitsForATap) {
   const RoomAddress room = ToTheJoinScreen(s, "1", 2, false);
   ASSERT_GT(room.port, 0);
   const std::string address = Trimmed(s.rowText(AddressRow));
-  FILE* driver = popen(("/usr/bin/python3 '" SNM_SOURCE_DIR "/tests/phones/keypad_driver.py' '" + address + "' '" +
-                        Pictures() + "' tap 2>&1")
-                           .c_str(),
-                       "r");
-  ASSERT_NE(driver, nullptr);
-  std::string all, heard;
-  auto said = [&](const std::string& word) {
-    char line[1024];
-    while (fgets(line, sizeof line, driver)) {
-      all += line;
-      heard = line;
-      if (heard.rfind(word, 0) == 0) return true;
-    }
-    ADD_FAILURE() << "the page did not say " << word << ":\n" << all;
-    return false;
-  };
+  KeypadPage page("keypad_driver.py", {address, Pictures(), "tap"});
+  ASSERT_TRUE(page.started());
   std::vector<std::unique_ptr<Phone>> more;
-  if (said("connected")) {
+  if (page.said("connected")) {
     for (int i = 0; i < 4; ++i) {
       more.push_back(std::make_unique<Phone>());
       ASSERT_TRUE(more.back()->connect(room));
       ASSERT_TRUE(more.back()->next().has_value());
     }
-    if (said("closed ")) {
-      EXPECT_EQ(heard, "closed Disconnected: too many phones at one address. Tap to connect again.\n");
-      said("again");
+    if (page.said("closed ")) {
+      EXPECT_EQ(page.heard(), "closed Disconnected: too many phones at one address. Tap to connect again.");
+      page.said("again");
     }
   }
-  EXPECT_EQ(pclose(driver), 0) << all;
+  EXPECT_EQ(page.finish(), 0) << page.all();
   s.send(" ");
   ASSERT_NE(s.waitForFirstQuestion(), 0) << Fresh(s);
 }

@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 
 #include <chrono>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -17,6 +16,7 @@
 #include "harness.h"
 #include "https_proxy.h"
 #include "join_picture.h"
+#include "keypad_page.h"
 #include "phone_client.h"
 #include "phone_steps.h"
 #include "secure_phone.h"
@@ -35,17 +35,37 @@ constexpr int DropAfter = 50;
 
 // The game behind the proxy: listening on a free loopback port that nginx
 // is told before either starts.
+// The game behind the proxy, in a folder of its own with the questions:
+// listening on a free loopback port that nginx is told before either starts
+// (nginx waiting that long for the game to send anything).
 struct ProxiedGame {
-  explicit ProxiedGame(const TempDir& dir)
-      : gamePort(FreePort("127.0.0.1")), proxy(HttpsProxyOptions{.gamePort = gamePort}) {
+  explicit ProxiedGame(int readTimeoutSeconds = 60)
+      : gamePort(FreePort("127.0.0.1")),
+        proxy(HttpsProxyOptions{.gamePort = gamePort, .readTimeoutSeconds = readTimeoutSeconds}) {
+    dir.copyAllQuestionFiles();
     session = std::make_unique<Session>(
         e2e::InFolder(dir, {"/notitle", "--phones=127.0.0.1:" + std::to_string(gamePort),
                             "--phones-url=" + proxy.url(), std::string("--phones-proxy=") + Proxy}));
   }
+  TempDir dir;
   int gamePort;
   HttpsProxy proxy;
   std::unique_ptr<Session> session;
 };
+
+// The proxied game through to the join screen of test 1 for two players,
+// answers shown; the https address it shows, none (with the failure added)
+// when the proxy did not start or the address is not an https one.
+std::optional<SecureAddress> AtTheJoinScreen(ProxiedGame& game) {
+  if (!game.proxy.ok()) {
+    ADD_FAILURE() << game.proxy.error();
+    return std::nullopt;
+  }
+  Session& s = *game.session;
+  std::optional<SecureAddress> at = ParseSecureAddress(ToTheJoinScreenShowing(s, "1", 2, false));
+  if (!at) ADD_FAILURE() << s.screenText();
+  return at;
+}
 
 // The game's direct address, for what comes to it without the proxy.
 RoomAddress Direct(const ProxiedGame& game, const SecureAddress& shown) {
@@ -57,9 +77,7 @@ RoomAddress Direct(const ProxiedGame& game, const SecureAddress& shown) {
 }
 
 TEST(ThroughTheProxy, TheJoinScreenAndItsCodeShowTheHttpsAddress) {
-  TempDir dir;
-  dir.copyAllQuestionFiles();
-  ProxiedGame game(dir);
+  ProxiedGame game;
   ASSERT_TRUE(game.proxy.ok()) << game.proxy.error();
   Session& s = *game.session;
   const std::string shown = ToTheJoinScreenShowing(s, "1", 2, false);
@@ -68,19 +86,16 @@ TEST(ThroughTheProxy, TheJoinScreenAndItsCodeShowTheHttpsAddress) {
   const std::string secret = shown.substr(prefix.size());
   EXPECT_EQ(secret.size(), 23u) << "the room's secret and its slash";
   EXPECT_EQ(secret.back(), '/');
-  EXPECT_EQ(CodeOnTheScreen(s, dir, "join-screen-https"), shown + "\n");
+  EXPECT_EQ(CodeOnTheScreen(s, game.dir, "join-screen-https"), shown + "\n");
   s.send(" ");
   ASSERT_NE(s.waitForFirstQuestion(), 0) << s.screenText();
 }
 
 TEST(ThroughTheProxy, OnlyTheHttpsAddressReachesTheRoom) {
-  TempDir dir;
-  dir.copyAllQuestionFiles();
-  ProxiedGame game(dir);
-  ASSERT_TRUE(game.proxy.ok()) << game.proxy.error();
+  ProxiedGame game;
   Session& s = *game.session;
-  const std::optional<SecureAddress> at = ParseSecureAddress(ToTheJoinScreenShowing(s, "1", 2, false));
-  ASSERT_TRUE(at.has_value()) << s.screenText();
+  const std::optional<SecureAddress> at = AtTheJoinScreen(game);
+  ASSERT_TRUE(at.has_value());
   const std::string cert = game.proxy.certificate();
   const std::string secretPath = at->path.substr(std::string("/snm").size());  // "/SECRET/"
   const std::string host = at->host + ":" + std::to_string(at->port);
@@ -143,13 +158,10 @@ int Counted(const std::vector<std::string>& answers, const std::string& status) 
 }
 
 TEST(ThroughTheProxy, EachPhonesOwnAddressIsLimitedAndNoOtherOne) {
-  TempDir dir;
-  dir.copyAllQuestionFiles();
-  ProxiedGame game(dir);
-  ASSERT_TRUE(game.proxy.ok()) << game.proxy.error();
+  ProxiedGame game;
   Session& s = *game.session;
-  const std::optional<SecureAddress> at = ParseSecureAddress(ToTheJoinScreenShowing(s, "1", 2, false));
-  ASSERT_TRUE(at.has_value()) << s.screenText();
+  const std::optional<SecureAddress> at = AtTheJoinScreen(game);
+  ASSERT_TRUE(at.has_value());
   const std::string cert = game.proxy.certificate();
   const std::string page = "GET " + at->path + " HTTP/1.1\r\nHost: 127.0.0.2\r\nConnection: close\r\n\r\n";
 
@@ -169,59 +181,34 @@ TEST(ThroughTheProxy, EachPhonesOwnAddressIsLimitedAndNoOtherOne) {
   EXPECT_EQ(SecureExchange(*at, cert, page, "127.0.0.6").rfind("HTTP/1.1 200", 0), 0u);
   SecurePhone b(cert, "127.0.0.6");
   ASSERT_TRUE(b.connect(*at));
-  b.send(json{{"claim", 1}});
-  EXPECT_TRUE(b.waitFor([](const json& m) { return m.value("you", 0) == 1; }));
+  EXPECT_TRUE(Claim(b, 1));
   s.send(" ");
   ASSERT_NE(s.waitForFirstQuestion(), 0) << s.screenText();
 }
 
 TEST(ThroughTheProxy, TheSeatlessPhonesOfOneAddressAreBoundedAndNoOtherAddresss) {
-  TempDir dir;
-  dir.copyAllQuestionFiles();
-  ProxiedGame game(dir);
-  ASSERT_TRUE(game.proxy.ok()) << game.proxy.error();
+  ProxiedGame game;
   Session& s = *game.session;
-  const std::optional<SecureAddress> at = ParseSecureAddress(ToTheJoinScreenShowing(s, "1", 2, false));
-  ASSERT_TRUE(at.has_value()) << s.screenText();
+  const std::optional<SecureAddress> at = AtTheJoinScreen(game);
+  ASSERT_TRUE(at.has_value());
   // Four seatless phones an address at most: A opens two more than that,
   // B as many as it may, all through the one proxy.
-  auto open = [&](const std::string& source, int n) {
-    std::vector<std::unique_ptr<SecurePhone>> phones;
-    for (int i = 0; i < n; ++i) {
-      phones.push_back(std::make_unique<SecurePhone>(game.proxy.certificate(), source));
-      EXPECT_TRUE(phones.back()->connect(*at));
-      EXPECT_TRUE(phones.back()->next().has_value());
-    }
-    return phones;
-  };
-  auto a = open("127.0.0.5", 6);
-  auto b = open("127.0.0.6", 4);
-  auto closedWith = [](std::vector<std::unique_ptr<SecurePhone>>& phones, const std::string& reason) {
-    int n = 0;
-    for (auto& p : phones) {
-      while (!p->closed() && p->next(200)) {
-      }
-      n += p->closed() && p->closeReason() == reason ? 1 : 0;
-    }
-    return n;
-  };
-  EXPECT_EQ(closedWith(a, "too many phones at one address"), 2);
-  EXPECT_EQ(closedWith(b, "too many phones at one address"), 0);
+  std::vector<std::unique_ptr<SecurePhone>> a, b;
+  OpenFarPhones(a, *at, game.proxy.certificate(), "127.0.0.5", 6);
+  OpenFarPhones(b, *at, game.proxy.certificate(), "127.0.0.6", 4);
+  EXPECT_EQ(ClosedWith(a, "too many phones at one address"), 2);
+  EXPECT_EQ(ClosedWith(b, "too many phones at one address"), 0);
   for (auto& p : b) EXPECT_FALSE(p->closed());
-  b.back()->send(json{{"claim", 1}});
-  EXPECT_TRUE(b.back()->waitFor([](const json& m) { return m.value("you", 0) == 1; }));
+  EXPECT_TRUE(Claim(*b.back(), 1));
   s.send(" ");
   ASSERT_NE(s.waitForFirstQuestion(), 0) << s.screenText();
 }
 
 TEST(ThroughTheProxy, AForwardedForSentStraightToTheGameIsNotBelieved) {
-  TempDir dir;
-  dir.copyAllQuestionFiles();
-  ProxiedGame game(dir);
-  ASSERT_TRUE(game.proxy.ok()) << game.proxy.error();
+  ProxiedGame game;
   Session& s = *game.session;
-  const std::optional<SecureAddress> at = ParseSecureAddress(ToTheJoinScreenShowing(s, "1", 2, false));
-  ASSERT_TRUE(at.has_value()) << s.screenText();
+  const std::optional<SecureAddress> at = AtTheJoinScreen(game);
+  ASSERT_TRUE(at.has_value());
 
   // From 127.0.0.4, not the proxy, each request naming another client:
   // all are counted as 127.0.0.4's, which runs over its bound.
@@ -241,8 +228,7 @@ TEST(ThroughTheProxy, AForwardedForSentStraightToTheGameIsNotBelieved) {
   // Through the proxy, the phones are not held back by it.
   SecurePhone phone(game.proxy.certificate(), "127.0.0.5");
   ASSERT_TRUE(phone.connect(*at));
-  phone.send(json{{"claim", 2}});
-  EXPECT_TRUE(phone.waitFor([](const json& m) { return m.value("you", 0) == 2; }));
+  EXPECT_TRUE(Claim(phone, 2));
   s.send(" ");
   ASSERT_NE(s.waitForFirstQuestion(), 0) << s.screenText();
 }
@@ -250,22 +236,13 @@ TEST(ThroughTheProxy, AForwardedForSentStraightToTheGameIsNotBelieved) {
 TEST(ThroughTheProxy, AnIdlePhoneOutlastsTheProxysIdleTimeout) {
   // nginx gives up on a connection the game sends nothing on for 15 s; the
   // game's pings, every 10 s, keep the idle phone's.
-  TempDir dir;
-  dir.copyAllQuestionFiles();
-  const int gamePort = FreePort("127.0.0.1");
-  HttpsProxyOptions where;
-  where.gamePort = gamePort;
-  where.readTimeoutSeconds = 15;
-  HttpsProxy proxy(where);
-  ASSERT_TRUE(proxy.ok()) << proxy.error();
-  Session s(e2e::InFolder(dir, {"/notitle", "--phones=127.0.0.1:" + std::to_string(gamePort),
-                                "--phones-url=" + proxy.url(), std::string("--phones-proxy=") + Proxy}));
-  const std::optional<SecureAddress> at = ParseSecureAddress(ToTheJoinScreenShowing(s, "1", 2, false));
-  ASSERT_TRUE(at.has_value()) << s.screenText();
-  SecurePhone phone(proxy.certificate());
+  ProxiedGame game(15);
+  Session& s = *game.session;
+  const std::optional<SecureAddress> at = AtTheJoinScreen(game);
+  ASSERT_TRUE(at.has_value());
+  SecurePhone phone(game.proxy.certificate());
   ASSERT_TRUE(phone.connect(*at));
-  phone.send(json{{"claim", 1}});
-  ASSERT_TRUE(phone.waitFor([](const json& m) { return m.value("you", 0) == 1; }));
+  ASSERT_TRUE(Claim(phone, 1));
   // 35 s without a message either way, the client answering the pings.
   EXPECT_FALSE(phone.next(35000).has_value());
   ASSERT_FALSE(phone.closed()) << phone.closeCode() << " " << phone.closeReason();
@@ -282,37 +259,21 @@ bool Failed(const std::string& what) {
 // tests, both through the proxy, player 3 at the keys: the same results and
 // hall of fame as the keys alone give.
 void PlayThroughTheProxy(Outcome& out) {
-  TempDir dir;
-  dir.copyAllQuestionFiles();
-  ProxiedGame game(dir);
+  ProxiedGame game;
   ASSERT_TRUE(game.proxy.ok()) << game.proxy.error();
   Session& s = *game.session;
   const std::string shown = ToTheJoinScreenShowing(s, "1", 3, true);
   const std::optional<SecureAddress> at = ParseSecureAddress(shown);
   ASSERT_TRUE(at.has_value()) << s.screenText();
-  FILE* driver = popen(("/usr/bin/python3 '" SNM_SOURCE_DIR "/tests/phones/far_keypad_driver.py' '" + shown + "' '" +
-                        game.proxy.spkiHash() + "' '" + Pictures() + "' " + AnswersOf(1) + " 2>&1")
-                           .c_str(),
-                       "r");
-  ASSERT_NE(driver, nullptr);
-  auto said = [&](const std::string& word) {
-    char line[1024];
-    std::string all;
-    while (fgets(line, sizeof line, driver)) {
-      all += line;
-      if (std::string(line) == word + "\n") return true;
-    }
-    ADD_FAILURE() << "the page did not say " << word << ":\n" << all;
-    return false;
-  };
+  KeypadPage page("far_keypad_driver.py", {shown, game.proxy.spkiHash(), Pictures(), AnswersOf(1)});
+  ASSERT_TRUE(page.started());
   auto second = std::make_unique<SecurePhone>(game.proxy.certificate());
   bool played = false;
-  if (said("joined")) {
+  if (page.said("joined")) {
     played = [&] {
       EXPECT_NE(s.waitForTextAnywhere("Player 1: phone joined"), 0) << s.screenText();
       if (!second->connect(*at)) return Failed("the second phone got no WebSocket");
-      second->send(json{{"claim", 2}});
-      if (!second->waitFor([](const json& m) { return m.value("you", 0) == 2; }))
+      if (!Claim(*second, 2))
         return Failed("the second phone is not player 2");
       const std::string key = second->last().value("key", "");
       EXPECT_NE(s.waitForTextAnywhere("Player 2: phone joined"), 0) << s.screenText();
@@ -329,8 +290,7 @@ void PlayThroughTheProxy(Outcome& out) {
           if (!game.proxy.ok()) return Failed("nginx did not start again: " + game.proxy.error());
           second = std::make_unique<SecurePhone>(game.proxy.certificate());
           if (!second->connect(*at)) return Failed("the second phone did not get back in");
-          second->send(json{{"claim", 2}, {"key", key}});
-          if (!second->waitFor([](const json& m) { return m.value("you", 0) == 2; }))
+          if (!Claim(*second, 2, key))
             return Failed("the second phone did not get its player back");
         }
         if (!ShowsQuestion(second->last(), q) && !second->waitFor(shows, 20000))
@@ -338,7 +298,7 @@ void PlayThroughTheProxy(Outcome& out) {
         second->send(Answer(SaysYes(2, q), q));
         // The first tap shows pressed, then "Answered" with the game's view,
         // which waits for player 3 meanwhile.
-        if (q == 1 && !(said("pressed") && said("answered"))) return false;
+        if (q == 1 && !(page.said("pressed") && page.said("answered"))) return false;
         // The screen shows this question before player 3's turn can be judged.
         if (s.waitForRowStartingWith(std::to_string(q) + ". ", 20000) == 0) return Failed("the question is not shown");
         if (!AtTurnOf(s, 3, 20000)) return Failed("not player 3's turn");
@@ -349,14 +309,11 @@ void PlayThroughTheProxy(Outcome& out) {
     }();
     EXPECT_TRUE(played) << Fresh(s);
     if (played) {
-      Finish(s, out, dir);
-      said("over");
+      Finish(s, out, game.dir);
+      page.said("over");
     }
   }
-  std::string rest;
-  char line[1024];
-  while (fgets(line, sizeof line, driver)) rest += line;
-  EXPECT_EQ(pclose(driver), 0) << rest;
+  EXPECT_EQ(page.finish(), 0) << page.all();
 }
 
 TEST(ThroughTheProxy, AFarPhoneInChromiumPlaysAWholeTestWithASecondPhoneAndTheKeys) {

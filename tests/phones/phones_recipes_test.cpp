@@ -30,22 +30,11 @@ using e2e::TempDir;
 // player 1 and answers.
 void FarPhonesThrough(Session& s, const SecureAddress& at, const std::string& certificate) {
   std::vector<std::unique_ptr<SecurePhone>> crowd;
-  for (int i = 0; i < 6; ++i) {
-    crowd.push_back(std::make_unique<SecurePhone>(certificate, "127.0.0.5"));
-    ASSERT_TRUE(crowd.back()->connect(at));
-    EXPECT_TRUE(crowd.back()->next().has_value());
-  }
+  ASSERT_NO_FATAL_FAILURE(OpenFarPhones(crowd, at, certificate, "127.0.0.5", 6));
   SecurePhone phone(certificate, "127.0.0.6");
   ASSERT_TRUE(phone.connect(at));
-  phone.send(json{{"claim", 1}});
-  ASSERT_TRUE(phone.waitFor([](const json& m) { return m.value("you", 0) == 1; }));
-  int closed = 0;
-  for (auto& p : crowd) {
-    while (!p->closed() && p->next(200)) {
-    }
-    closed += p->closed() && p->closeReason() == "too many phones at one address" ? 1 : 0;
-  }
-  EXPECT_EQ(closed, 2);
+  ASSERT_TRUE(Claim(phone, 1));
+  EXPECT_EQ(ClosedWith(crowd, "too many phones at one address"), 2);
   EXPECT_FALSE(phone.closed());
 
   ASSERT_NE(s.waitForTextAnywhere("Player 1: phone joined"), 0) << s.screenText();
