@@ -107,6 +107,16 @@ struct SignalCase {
   const char* name;
 };
 
+// The signal ends the program with that signal (so a shell sees how it
+// ended), and the terminal is left as the program found it.
+void ExpectEndedBySignal(Session& s, int sig) {
+  s.signal(sig);
+  const int status = s.waitExit();
+  ASSERT_NE(status, -1) << "still running";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
+  ExpectTerminalAsBefore(s);
+}
+
 // Every signal whose default action ends the program, but SIGINT (the
 // break) and SIGPIPE (ignored: a write to a vanished terminal fails).
 const SignalCase EndingSignals[] = {
@@ -129,11 +139,7 @@ TEST(TerminalRestore, AfterEachEndingSignalOnAWaitingScreen) {
     TempDir dir;
     Session s(Answering(InFolder(dir)));
     ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
-    s.signal(c.sig);
-    const int status = s.waitExit();
-    ASSERT_NE(status, -1) << "still running";
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << "status " << status;
-    ExpectTerminalAsBefore(s);
+    ExpectEndedBySignal(s, c.sig);
   }
 }
 
@@ -148,11 +154,7 @@ TEST(TerminalRestore, AfterEachEndingSignalDuringTheIntro) {
     Session s(InFolder(dir, {}));
     // Frames are coming once something beyond the first clear has arrived.
     ASSERT_TRUE(s.waitFor([&] { return s.raw().size() > 4096; })) << "no intro frames";
-    s.signal(c.sig);
-    const int status = s.waitExit();
-    ASSERT_NE(status, -1) << "still running";
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << "status " << status;
-    ExpectTerminalAsBefore(s);
+    ExpectEndedBySignal(s, c.sig);
   }
 }
 
@@ -218,34 +220,59 @@ TEST(TerminalRestore, NoAnswerToTheStatusQueryIsLeftForTheShell) {
   }
 }
 
-// A job-control shell in a few lines: it starts the game as a job of its
-// own (a process group of its own, in the foreground), and when the job
-// stops it takes the terminal, says "[stopped]" and, a moment later, gives
-// the terminal back and lets the job go on, as `fg` would.
-const char* const JobShell = R"(
+// A job-control shell in a few lines of Python: it starts the game as a job
+// of its own (a process group of its own, in the foreground unless it is
+// started in the background), and each time the job stops (the stops
+// counted in `stops`) it takes the terminal and runs onStop, Python lines
+// indented for their place, which say so and let the job go on.
+std::string JobControlShell(const std::string& onStop, bool startedInTheBackground = false) {
+  return R"(
 import os, signal, sys, time
 signal.signal(signal.SIGTTOU, signal.SIG_IGN)
 pid = os.fork()
 if pid == 0:
     os.setpgid(0, 0)
-    os.tcsetpgrp(0, os.getpgrp())
-    signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+)" + std::string(startedInTheBackground ? "" : "    os.tcsetpgrp(0, os.getpgrp())\n") +
+         R"(    signal.signal(signal.SIGTTOU, signal.SIG_DFL)
     os.execv(sys.argv[1], sys.argv[1:])
 try:
     os.setpgid(pid, pid)
 except OSError:
     pass
+stops = 0
 while True:
     _, status = os.waitpid(pid, os.WUNTRACED)
     if os.WIFSTOPPED(status):
+        stops += 1
         os.tcsetpgrp(0, os.getpgrp())
-        os.write(1, b"[stopped]\r\n")
+)" + onStop + R"(        continue
+    sys.exit(os.WEXITSTATUS(status) if os.WIFEXITED(status) else 128 + os.WTERMSIG(status))
+)";
+}
+
+// When the job stops the shell says "[stopped]" and, a moment later, gives
+// the terminal back and lets the job go on, as `fg` would.
+const std::string JobShell = JobControlShell(R"(        os.write(1, b"[stopped]\r\n")
         time.sleep(0.3)
         os.tcsetpgrp(0, pid)
         os.kill(pid, signal.SIGCONT)
-        continue
-    sys.exit(os.WEXITSTATUS(status) if os.WIFEXITED(status) else 128 + os.WTERMSIG(status))
-)";
+)");
+
+// The game in an empty folder, started by the shell.
+SessionOptions UnderTheShell(const TempDir& dir, const std::string& shell) {
+  SessionOptions o = InFolder(dir);
+  o.wrapper = {"/usr/bin/python3", "-c", shell};
+  return o;
+}
+
+// Where the raw output from `from` on shows the terminal given back before
+// the shell's `mark` and taken again after it.
+bool GivenBackAroundTheMark(const Session& s, size_t from, const std::string& mark) {
+  const size_t left = s.raw().find("\x1b[?1049l", from);
+  const size_t marked = s.raw().find(mark, from);
+  return left != std::string::npos && marked != std::string::npos && left < marked &&
+         s.raw().find("\x1b[?1049h", marked) != std::string::npos;
+}
 
 // Under a job-control shell Ctrl-Z suspends, as in every terminal program:
 // the terminal is given back while the game is stopped and taken again, the
@@ -253,18 +280,12 @@ while True:
 TEST(TerminalRestore, CtrlZUnderAJobControlShellSuspendsTheGame) {
   if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no python3 to play the shell";
   TempDir dir;
-  SessionOptions o = InFolder(dir);
-  o.wrapper = {"/usr/bin/python3", "-c", JobShell};
-  Session s(o);
+  Session s(UnderTheShell(dir, JobShell));
   ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
   const size_t before = s.raw().size();
   s.send("\x1a");
-  ASSERT_TRUE(s.waitFor([&] {
-    const size_t left = s.raw().find("\x1b[?1049l", before);
-    const size_t stopped = s.raw().find("[stopped]", before);
-    return left != std::string::npos && stopped != std::string::npos && left < stopped &&
-           s.raw().find("\x1b[?1049h", stopped) != std::string::npos;
-  })) << "the terminal was not given back while stopped and taken again";
+  ASSERT_TRUE(s.waitFor([&] { return GivenBackAroundTheMark(s, before, "[stopped]"); }))
+      << "the terminal was not given back while stopped and taken again";
   ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
   EXPECT_TRUE(s.altScreen());
   s.pump(200);
@@ -394,15 +415,6 @@ pid_t GameUnderTheShell(Session& s) {
   return game;
 }
 
-// Where the raw output from `from` on shows the terminal given back before
-// the shell's `mark` and taken again after it.
-bool GivenBackAroundTheMark(const Session& s, size_t from, const std::string& mark) {
-  const size_t left = s.raw().find("\x1b[?1049l", from);
-  const size_t marked = s.raw().find(mark, from);
-  return left != std::string::npos && marked != std::string::npos && left < marked &&
-         s.raw().find("\x1b[?1049h", marked) != std::string::npos;
-}
-
 // SIGTTIN and SIGTTOU, sent from outside under a job-control shell, stop
 // the game as Ctrl-Z does: the terminal given back first, taken again and
 // the screen drawn anew when it goes on.
@@ -411,9 +423,7 @@ TEST(TerminalRestore, SigttinAndSigttouFromOutsideStopTheGameAsCtrlZDoes) {
   for (int sig : {SIGTTIN, SIGTTOU}) {
     SCOPED_TRACE(strsignal(sig));
     TempDir dir;
-    SessionOptions o = InFolder(dir);
-    o.wrapper = {"/usr/bin/python3", "-c", JobShell};
-    Session s(o);
+    Session s(UnderTheShell(dir, JobShell));
     ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
     const pid_t game = GameUnderTheShell(s);
     ASSERT_GT(game, 0);
@@ -433,26 +443,7 @@ TEST(TerminalRestore, SigttinAndSigttouFromOutsideStopTheGameAsCtrlZDoes) {
 
 // A shell that, at the first stop, lets the game go on in the background
 // (`bg`) and, at the next, brings it to the foreground (`fg`).
-const char* const BackgroundShell = R"(
-import os, signal, sys, time
-signal.signal(signal.SIGTTOU, signal.SIG_IGN)
-pid = os.fork()
-if pid == 0:
-    os.setpgid(0, 0)
-    os.tcsetpgrp(0, os.getpgrp())
-    signal.signal(signal.SIGTTOU, signal.SIG_DFL)
-    os.execv(sys.argv[1], sys.argv[1:])
-try:
-    os.setpgid(pid, pid)
-except OSError:
-    pass
-stops = 0
-while True:
-    _, status = os.waitpid(pid, os.WUNTRACED)
-    if os.WIFSTOPPED(status):
-        stops += 1
-        os.tcsetpgrp(0, os.getpgrp())
-        if stops == 1:
+const std::string BackgroundShell = JobControlShell(R"(        if stops == 1:
             os.write(1, b"[stopped]\r\n")
             time.sleep(0.2)
             os.write(1, b"[bg]\r\n")
@@ -463,9 +454,7 @@ while True:
             os.write(1, b"[fg]\r\n")
             os.tcsetpgrp(0, pid)
             os.kill(pid, signal.SIGCONT)
-        continue
-    sys.exit(os.WEXITSTATUS(status) if os.WIFEXITED(status) else 128 + os.WTERMSIG(status))
-)";
+)");
 
 // Continued in the background, the game does not take the terminal (which
 // would stop it again on SIGTTOU, and draw over the shell): it stops again
@@ -473,9 +462,7 @@ while True:
 TEST(TerminalRestore, ContinuedInTheBackgroundTheGameWaitsForTheForeground) {
   if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no python3 to play the shell";
   TempDir dir;
-  SessionOptions o = InFolder(dir);
-  o.wrapper = {"/usr/bin/python3", "-c", BackgroundShell};
-  Session s(o);
+  Session s(UnderTheShell(dir, BackgroundShell));
   ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
   const size_t before = s.raw().size();
   s.send("\x1a");
@@ -496,40 +483,19 @@ TEST(TerminalRestore, ContinuedInTheBackgroundTheGameWaitsForTheForeground) {
 
 // A shell that starts the game in the background (`sinometer &`) and
 // brings it to the foreground once it has stopped for the terminal.
-const char* const StartInTheBackgroundShell = R"(
-import os, signal, sys, time
-signal.signal(signal.SIGTTOU, signal.SIG_IGN)
-pid = os.fork()
-if pid == 0:
-    os.setpgid(0, 0)
-    signal.signal(signal.SIGTTOU, signal.SIG_DFL)
-    os.execv(sys.argv[1], sys.argv[1:])
-try:
-    os.setpgid(pid, pid)
-except OSError:
-    pass
-brought = False
-while True:
-    _, status = os.waitpid(pid, os.WUNTRACED)
-    if os.WIFSTOPPED(status):
-        os.tcsetpgrp(0, os.getpgrp())
-        os.write(1, b"[stopped]\r\n")
+const std::string StartInTheBackgroundShell = JobControlShell(R"(        os.write(1, b"[stopped]\r\n")
         time.sleep(0.2)
         os.write(1, b"[fg]\r\n")
         os.tcsetpgrp(0, pid)
         os.kill(pid, signal.SIGCONT)
-        continue
-    sys.exit(os.WEXITSTATUS(status) if os.WIFEXITED(status) else 128 + os.WTERMSIG(status))
-)";
+)", true);
 
 // Started in the background, the game stops as it takes the terminal, and
 // takes it whole (raw mode too) once it is brought to the foreground.
 TEST(TerminalRestore, StartedInTheBackgroundTheGameTakesTheTerminalInTheForeground) {
   if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no python3 to play the shell";
   TempDir dir;
-  SessionOptions o = InFolder(dir);
-  o.wrapper = {"/usr/bin/python3", "-c", StartInTheBackgroundShell};
-  Session s(o);
+  Session s(UnderTheShell(dir, StartInTheBackgroundShell));
   ASSERT_TRUE(s.waitFor([&] { return s.raw().find("[fg]") != std::string::npos; })) << s.raw();
   ASSERT_TRUE(s.waitForText(2, "WELCOME TO THE")) << s.screenText();
   s.pump(200);
@@ -723,13 +689,18 @@ HangupOutcome HangUpWhen(const TempDir& dir, const std::vector<std::string>& arg
 constexpr int HangupLimitMs = 1000;
 constexpr long SpinningCpuMs = 250;
 
+// The program ended within the limit, without spinning meanwhile.
+void ExpectGoneAtOnce(const HangupOutcome& o) {
+  ASSERT_TRUE(o.exited) << "still running " << HangupLimitMs << " ms after the hangup";
+  EXPECT_LT(o.cpuMsAfterHangup, SpinningCpuMs) << "CPU time used after the hangup";
+}
+
 TEST(TerminalHangup, TheProgramWaitingForAKeyIsGoneWithinASecond) {
   TempDir dir;
   const HangupOutcome o = HangUpWhen(
       dir, {"/notitle"}, [](const std::string& out) { return out.find("WELCOME") != std::string::npos; },
       HangupLimitMs);
-  ASSERT_TRUE(o.exited) << "still running " << HangupLimitMs << " ms after the hangup";
-  EXPECT_LT(o.cpuMsAfterHangup, SpinningCpuMs) << "CPU time used after the hangup";
+  ExpectGoneAtOnce(o);
 }
 
 TEST(TerminalHangup, TheProgramDrawingTheIntroIsGoneWithinASecond) {
@@ -737,8 +708,7 @@ TEST(TerminalHangup, TheProgramDrawingTheIntroIsGoneWithinASecond) {
   // Frames are coming once more than a screenful has arrived.
   const HangupOutcome o = HangUpWhen(
       dir, {}, [](const std::string& out) { return out.size() > 4096; }, HangupLimitMs);
-  ASSERT_TRUE(o.exited) << "still running " << HangupLimitMs << " ms after the hangup";
-  EXPECT_LT(o.cpuMsAfterHangup, SpinningCpuMs) << "CPU time used after the hangup";
+  ExpectGoneAtOnce(o);
 }
 
 }  // namespace
