@@ -64,6 +64,26 @@ inline bool Claim(WebSocketPhone& phone, int player, const std::string& key = ""
   return phone.waitFor([&](const json& m) { return m.value("you", 0) == player; }).has_value();
 }
 
+// A game with phones in a folder of its own with the question files, taken
+// to the join screen (the test with that digit, so many players, answers
+// hidden or not): the room its phones join. A test names its parts with
+// `auto& [dir, s, room] = game;`.
+struct PhoneRoom {
+  PhoneRoom(const std::string& digit, int players, bool hidden,
+            const std::vector<std::string>& args = {"/notitle", "--phones=127.0.0.1:0"})
+      : s(e2e::InFolder(WithQuestions(dir), args)), room(ToTheJoinScreen(s, digit, players, hidden)) {}
+
+  e2e::TempDir dir;
+  Session s;
+  RoomAddress room;
+
+ private:
+  static const e2e::TempDir& WithQuestions(const e2e::TempDir& dir) {
+    dir.copyAllQuestionFiles();
+    return dir;
+  }
+};
+
 // A phone joined as the player.
 inline bool Join(Phone& phone, const RoomAddress& room, int player) {
   return phone.connect(room) && Claim(phone, player);
@@ -125,6 +145,17 @@ inline bool AtTurnOf(Session& s, int p, int timeoutMs = 5000) {
 inline std::string Fresh(Session& s) {
   s.pump(300);
   return s.screenText();
+}
+
+// From the hall of fame ("Press Q to quit the SNM") through the farewell
+// screen to the program's end; its wait status into status (-1 until then).
+inline void QuitTheGame(Session& s, int& status) {
+  status = -1;
+  ASSERT_NE(s.waitForTextAnywhere("Press Q to quit the SNM"), 0) << Fresh(s);
+  s.send("q");
+  ASSERT_TRUE(s.waitForText(21, "Thanks for using the SNM!")) << Fresh(s);
+  s.send(" ");
+  status = s.waitExit();
 }
 
 // The answers' row of question q on the screen as it stands (several

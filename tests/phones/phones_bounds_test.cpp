@@ -105,11 +105,8 @@ TEST_P(AtTheFileLimit, NoAttackEndsTheGameOrLosesASave) {
       << Fresh(s);
   EXPECT_TRUE(dir.exists("Pur200.sav"));
   s.send(" ");
-  ASSERT_NE(s.waitForTextAnywhere("Press Q to quit the SNM"), 0) << Fresh(s);
-  s.send("q");
-  ASSERT_TRUE(s.waitForText(21, "Thanks for using the SNM!")) << Fresh(s);
-  s.send(" ");
-  const int status = s.waitExit();
+  int status;
+  ASSERT_NO_FATAL_FAILURE(QuitTheGame(s, status));
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0) << s.raw().substr(s.raw().size() > 300 ? s.raw().size() - 300 : 0);
 }
@@ -120,10 +117,8 @@ INSTANTIATE_TEST_SUITE_P(Limits, AtTheFileLimit, ::testing::Values(HardFileLimit
 // Floods of frames that no message counts: each closes its own connection
 // with a reason, and the player's phone and the keys go on.
 TEST(Floods, FramesBelowTheMessagesCloseTheirConnection) {
-  TempDir dir;
-  dir.copyAllQuestionFiles();
-  Session s(WithPhones(dir));
-  const RoomAddress room = ToTheJoinScreen(s, "3", 2, false);
+  PhoneRoom game("3", 2, false);
+  auto& [dir, s, room] = game;
   ASSERT_GT(room.port, 0);
   Phone own;
   ASSERT_TRUE(Join(own, room, 2));

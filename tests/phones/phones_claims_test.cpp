@@ -21,10 +21,8 @@ using e2e::TempDir;
 bool Seatless(const json& m) { return m.value("you", -1) == 0; }
 
 TEST(Claims, AFreeSeatIsNotTakenDuringATest) {
-  TempDir dir;
-  dir.copyAllQuestionFiles();
-  Session s(WithPhones(dir));
-  const RoomAddress room = ToTheJoinScreen(s, "3", 2, true);
+  PhoneRoom game("3", 2, true);
+  auto& [dir, s, room] = game;
   ASSERT_GT(room.port, 0);
   s.send(" ");
   ASSERT_NE(s.waitForFirstQuestion(), 0) << Fresh(s);
@@ -57,10 +55,8 @@ TEST(Claims, AFreeSeatIsNotTakenDuringATest) {
 }
 
 TEST(Claims, TheHostKeepsASquattedSeatForTheKeysUntilOpeningItAgain) {
-  TempDir dir;
-  dir.copyAllQuestionFiles();
-  Session s(WithPhones(dir));
-  const RoomAddress room = ToTheJoinScreen(s, "1", 2, false);
+  PhoneRoom game("1", 2, false);
+  auto& [dir, s, room] = game;
   ASSERT_GT(room.port, 0);
   // A squatter takes both seats and goes.
   std::string keys[3];
@@ -107,10 +103,8 @@ TEST(Claims, TheHostKeepsASquattedSeatForTheKeysUntilOpeningItAgain) {
 }
 
 TEST(Claims, NoAddressCrowdsOutAnotherAddresssPhone) {
-  TempDir dir;
-  dir.copyAllQuestionFiles();
-  Session s(WithPhones(dir));
-  const RoomAddress room = ToTheJoinScreen(s, "1", 2, false);
+  PhoneRoom game("1", 2, false);
+  auto& [dir, s, room] = game;
   ASSERT_GT(room.port, 0);
   // A new phone opens the page's WebSocket; before its player taps, an
   // attacker keeps opening seatless WebSockets from a dozen addresses.
@@ -140,10 +134,8 @@ TEST(Claims, NoAddressCrowdsOutAnotherAddresssPhone) {
 }
 
 TEST(Claims, APhoneWithoutASeatIsClosedAfterItsTime) {
-  TempDir dir;
-  dir.copyAllQuestionFiles();
-  Session s(WithPhones(dir));
-  const RoomAddress room = ToTheJoinScreen(s, "1", 1, false);
+  PhoneRoom game("1", 1, false);
+  auto& [dir, s, room] = game;
   ASSERT_GT(room.port, 0);
   Phone idle(AttackerAddress(0));
   ASSERT_TRUE(idle.connect(room));

@@ -24,10 +24,8 @@ using e2e::TempDir;
 constexpr int DropAfter = 40;  // phone 1 drops after answering this question
 
 void PlayWithPhones(Outcome& out) {
-  TempDir dir;
-  dir.copyAllQuestionFiles();
-  Session s(WithPhones(dir));
-  const RoomAddress room = ToTheJoinScreen(s, "1", 3, true);
+  PhoneRoom game("1", 3, true);
+  auto& [dir, s, room] = game;
   ASSERT_GT(room.port, 0);
   auto first = std::make_unique<Phone>();
   Phone third;

@@ -23,10 +23,8 @@ using e2e::Session;
 using e2e::TempDir;
 
 TEST(JoinScreen, TheCodeOnTheScreenReadsAsTheAddressBesideIt) {
-  TempDir dir;
-  dir.copyAllQuestionFiles();
-  Session s(WithPhones(dir));
-  const RoomAddress room = ToTheJoinScreen(s, "1", 3, true);
+  PhoneRoom game("1", 3, true);
+  auto& [dir, s, room] = game;
   ASSERT_GT(room.port, 0);
   Phone phone;
   ASSERT_TRUE(Join(phone, room, 2));
@@ -41,10 +39,8 @@ TEST(JoinScreen, TheCodeOnTheScreenReadsAsTheAddressBesideIt) {
 }
 
 TEST(Keypad, APhoneInChromiumClaimsAPlayerTapsYesAndNoAndSeesAnswered) {
-  TempDir dir;
-  dir.copyAllQuestionFiles();
-  Session s(WithPhones(dir));
-  const RoomAddress room = ToTheJoinScreen(s, "1", 2, false);
+  PhoneRoom game("1", 2, false);
+  auto& [dir, s, room] = game;
   ASSERT_GT(room.port, 0);
   const std::string address = Trimmed(s.rowText(AddressRow));
   KeypadPage page("keypad_driver.py", {address, Pictures()});
@@ -100,11 +96,9 @@ TEST(Keypad, APhoneInChromiumOverIpv6IsToldOfTheGamesEndAndStops) {
     s.send(e2e::keys::Esc);
     ASSERT_NE(s.waitForTextAnywhere("Test aborted!"), 0) << Fresh(s);
     s.send(" ");
-    ASSERT_NE(s.waitForTextAnywhere("Press Q to quit the SNM"), 0) << Fresh(s);
-    s.send("q");
-    ASSERT_TRUE(s.waitForText(21, "Thanks for using the SNM!")) << Fresh(s);
-    s.send(" ");
-    EXPECT_TRUE(WIFEXITED(s.waitExit()));
+    int status;
+    ASSERT_NO_FATAL_FAILURE(QuitTheGame(s, status));
+    EXPECT_TRUE(WIFEXITED(status));
     if (page.said("ended")) page.said("stopped");
   }
   EXPECT_EQ(page.finish(), 0) << page.all();
@@ -113,10 +107,8 @@ TEST(Keypad, APhoneInChromiumOverIpv6IsToldOfTheGamesEndAndStops) {
 // Closed by the server (here: more seatless phones at its address than the
 // room keeps), the page says why and connects again only when tapped.
 TEST(Keypad, APhoneInChromiumClosedByTheServerWaitsForATap) {
-  TempDir dir;
-  dir.copyAllQuestionFiles();
-  Session s(WithPhones(dir));
-  const RoomAddress room = ToTheJoinScreen(s, "1", 2, false);
+  PhoneRoom game("1", 2, false);
+  auto& [dir, s, room] = game;
   ASSERT_GT(room.port, 0);
   const std::string address = Trimmed(s.rowText(AddressRow));
   KeypadPage page("keypad_driver.py", {address, Pictures(), "tap"});

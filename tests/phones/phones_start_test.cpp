@@ -101,10 +101,8 @@ TEST(PhonesStart, AnIpv6AddressIsNamedAsABrowserNamesIt) {
 }
 
 TEST(PhonesStart, TheGamesEndIsToldToThePhones) {
-  TempDir dir;
-  dir.copyAllQuestionFiles();
-  Session s(WithPhones(dir));
-  const RoomAddress room = ToTheJoinScreen(s, "1", 1, false);
+  PhoneRoom game("1", 1, false);
+  auto& [dir, s, room] = game;
   ASSERT_GT(room.port, 0);
   Phone phone;
   ASSERT_TRUE(Join(phone, room, 1));
@@ -113,11 +111,8 @@ TEST(PhonesStart, TheGamesEndIsToldToThePhones) {
   s.send(e2e::keys::Esc);
   ASSERT_NE(s.waitForTextAnywhere("Test aborted!"), 0) << Fresh(s);
   s.send(" ");
-  ASSERT_NE(s.waitForTextAnywhere("Press Q to quit the SNM"), 0) << Fresh(s);
-  s.send("q");
-  ASSERT_TRUE(s.waitForText(21, "Thanks for using the SNM!")) << Fresh(s);
-  s.send(" ");
-  const int status = s.waitExit();
+  int status;
+  ASSERT_NO_FATAL_FAILURE(QuitTheGame(s, status));
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
   ASSERT_TRUE(phone.waitClosed(2000));
