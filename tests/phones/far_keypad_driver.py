@@ -17,13 +17,10 @@ import shutil
 import sys
 import tempfile
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from keypad_driver import (CHROMEDRIVER, CHROMIUM, PHONE, PHONE_AGENT, say,  # noqa: E402
-                           tap, visible_text, wait_until)
+from keypad_driver import phone_browser, say, tap, visible_text, wait_until  # noqa: E402
 
 # Holds the game's messages back while window.snmHold is set, and hands
 # them on in order once it is cleared.
@@ -79,19 +76,8 @@ def main():
     address, spki, pictures, answers = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
     os.makedirs(pictures, exist_ok=True)
     profile = tempfile.mkdtemp(prefix="snm-far-keypad-")
-    options = webdriver.ChromeOptions()
-    options.binary_location = CHROMIUM
-    for flag in ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-                 "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile,
-                 "--ignore-certificate-errors-spki-list=" + spki]:
-        options.add_argument(flag)
-    if os.geteuid() == 0:
-        options.add_argument("--no-sandbox")
-    options.add_experimental_option("mobileEmulation", {"deviceMetrics": PHONE, "userAgent": PHONE_AGENT})
-    driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+    driver = phone_browser(profile, ["--ignore-certificate-errors-spki-list=" + spki], HOLD)
     try:
-        driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
-        driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": HOLD})
         driver.get(address)
         if driver.execute_script("return location.protocol;") != "https:":
             raise SystemExit("the page is not at the https address")

@@ -111,16 +111,14 @@ def until_a_tap(driver):
     say("again")
 
 
-def main():
-    address, pictures = sys.argv[1], sys.argv[2]
-    mode = sys.argv[3] if len(sys.argv) > 3 else ""
-    ending = mode == "ending"
-    os.makedirs(pictures, exist_ok=True)
-    profile = tempfile.mkdtemp(prefix="snm-keypad-")
+def phone_browser(profile, flags=(), on_new_document=None):
+    """Headless Chromium as a phone (its screen, agent and touch), with its
+    own profile folder and the flags given; the script on_new_document runs
+    in every page before the page's own."""
     options = webdriver.ChromeOptions()
     options.binary_location = CHROMIUM
     for flag in ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-                 "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile]:
+                 "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile, *flags]:
         options.add_argument(flag)
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")
@@ -128,11 +126,26 @@ def main():
     driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
     try:
         driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
-        # Counts the WebSockets the page opens.
-        driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": (
-            "window.socketsOpened = 0; (function () { var Real = window.WebSocket;"
-            "window.WebSocket = function (url) { window.socketsOpened++; return new Real(url); };"
-            "window.WebSocket.prototype = Real.prototype; })();")})
+        if on_new_document:
+            driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": on_new_document})
+    except Exception:
+        driver.quit()
+        raise
+    return driver
+
+
+def main():
+    address, pictures = sys.argv[1], sys.argv[2]
+    mode = sys.argv[3] if len(sys.argv) > 3 else ""
+    ending = mode == "ending"
+    os.makedirs(pictures, exist_ok=True)
+    profile = tempfile.mkdtemp(prefix="snm-keypad-")
+    # Counts the WebSockets the page opens.
+    driver = phone_browser(profile, on_new_document=(
+        "window.socketsOpened = 0; (function () { var Real = window.WebSocket;"
+        "window.WebSocket = function (url) { window.socketsOpened++; return new Real(url); };"
+        "window.WebSocket.prototype = Real.prototype; })();"))
+    try:
         driver.get(address)
         if ending:
             return until_the_end(driver)
