@@ -13,9 +13,7 @@ player is at the keys, and the test types only once the page has said
 Usage: far_keypad_driver.py ADDRESS SPKI_HASH PICTURES_FOLDER ANSWERS"""
 
 import os
-import shutil
 import sys
-import tempfile
 
 from selenium.webdriver.common.by import By
 
@@ -75,9 +73,7 @@ def answered_or_tapped_again(driver, key, number, sockets):
 def main():
     address, spki, pictures, answers = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
     os.makedirs(pictures, exist_ok=True)
-    profile = tempfile.mkdtemp(prefix="snm-far-keypad-")
-    driver = phone_browser(profile, ["--ignore-certificate-errors-spki-list=" + spki], HOLD)
-    try:
+    with phone_browser("snm-far-keypad", ["--ignore-certificate-errors-spki-list=" + spki], HOLD) as driver:
         driver.get(address)
         if driver.execute_script("return location.protocol;") != "https:":
             raise SystemExit("the page is not at the https address")
@@ -115,9 +111,6 @@ def main():
                 wait_until("Answered %d" % number, lambda: answered_or_tapped_again(driver, key, number, sockets))
         wait_until("the end", lambda: "The test is over" in visible_text(driver, "state"))
         say("over")
-    finally:
-        driver.quit()
-        shutil.rmtree(profile, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -11,6 +11,7 @@ and then show the players again.
 
 Usage: keypad_driver.py ADDRESS PICTURES_FOLDER [ending|tap]"""
 
+import contextlib
 import os
 import shutil
 import subprocess
@@ -111,10 +112,24 @@ def until_a_tap(driver):
     say("again")
 
 
-def phone_browser(profile, flags=(), on_new_document=None):
-    """Headless Chromium as a phone (its screen, agent and touch), with its
-    own profile folder and the flags given; the script on_new_document runs
-    in every page before the page's own."""
+@contextlib.contextmanager
+def phone_browser(name, flags=(), on_new_document=None):
+    """Headless Chromium as a phone (its screen, agent and touch), with a
+    profile folder of its own (named after name) and the flags given; the
+    script on_new_document runs in every page before the page's own. Quit,
+    and its folder removed, when the block ends."""
+    profile = tempfile.mkdtemp(prefix=name + "-")
+    try:
+        driver = start_phone_browser(profile, flags, on_new_document)
+        try:
+            yield driver
+        finally:
+            driver.quit()
+    finally:
+        shutil.rmtree(profile, ignore_errors=True)
+
+
+def start_phone_browser(profile, flags, on_new_document):
     options = webdriver.ChromeOptions()
     options.binary_location = CHROMIUM
     for flag in ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
@@ -139,13 +154,11 @@ def main():
     mode = sys.argv[3] if len(sys.argv) > 3 else ""
     ending = mode == "ending"
     os.makedirs(pictures, exist_ok=True)
-    profile = tempfile.mkdtemp(prefix="snm-keypad-")
     # Counts the WebSockets the page opens.
-    driver = phone_browser(profile, on_new_document=(
-        "window.socketsOpened = 0; (function () { var Real = window.WebSocket;"
-        "window.WebSocket = function (url) { window.socketsOpened++; return new Real(url); };"
-        "window.WebSocket.prototype = Real.prototype; })();"))
-    try:
+    with phone_browser("snm-keypad", on_new_document=(
+            "window.socketsOpened = 0; (function () { var Real = window.WebSocket;"
+            "window.WebSocket = function (url) { window.socketsOpened++; return new Real(url); };"
+            "window.WebSocket.prototype = Real.prototype; })();")) as driver:
         driver.get(address)
         if ending:
             return until_the_end(driver)
@@ -206,9 +219,6 @@ def main():
 
         wait_until("the end", lambda: "stopped" in visible_text(driver, "state"))
         say("over")
-    finally:
-        driver.quit()
-        shutil.rmtree(profile, ignore_errors=True)
 
 
 if __name__ == "__main__":
