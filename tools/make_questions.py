@@ -25,7 +25,8 @@ the plain firsts every test asks (been on a date, been kissed, been drunk):
 each belongs to a core file, NN, and opens that file's section in every
 test, in the list's order. A milestone that a section should climb to
 rather than open with is tagged "[late]": it stands, in every test, just
-before its section's last question. They are the one exception to the tests
+before the first of its section's questions of the wildest tier, so that the
+section climbs to it and on from it. They are the one exception to the tests
 sharing nothing. A core file and its milestones hold 75 questions together; every
 other file holds 45.
 
@@ -34,7 +35,8 @@ of its text. "[family]" names the joke it belongs to (underwear, hidden
 lover, ...): a test holds at most one question of a family in each section
 and at most FAMILY_MOST in all. "[closes Pur200]" marks the question a test
 ends on ("Pur100" for both 100-question tests); closers stand at the end of
-their core file, and the one of Pur1500, which takes the file whole, last.
+their core file, and the one of Pur1500, which takes the file whole, last;
+a question closes one test at most, so that every test ends on its own line.
 
 Tiers: a file's questions fall in five tiers by their place in the file, a
 fifth each, tier 5 the wildest. A test takes a section's questions in the
@@ -117,7 +119,7 @@ MIN_SECTION_PAIRS = 3     # and in each of its sections
 FAMILY_MOST = 3           # questions of one joke family in a test, at most
 MILESTONES = "milestones.txt"
 MILESTONE_ORDER = []      # the core files in the order the list names them
-LATE = "late"             # the tag of a milestone that stands before its section's last question
+LATE = "late"             # the tag of a milestone that stands before its section's wildest questions
 PAIRS_KEEP_OUT = 2        # common questions before and after the pairs, at least
 POOL_LINE_MAX = 150       # longest question line in the pool
 TITLE_MAX = 40            # titles stay clear of the breakdown's counts column
@@ -264,9 +266,10 @@ def spaced_words(text):
 
 def one_sided_words(text):
     """The words of a text that only one side of the Atlantic knows, each
-    with a way around it."""
+    with a way around it; a plural in -s counts as the word."""
     words = spaced_words(text)
-    return [(word, hint) for word, hint in ONE_SIDED_WORDS.items() if f" {word} " in words]
+    return [(word, hint) for word, hint in ONE_SIDED_WORDS.items()
+            if f" {word} " in words or f" {word}s " in words]
 
 
 def american_spellings(text):
@@ -407,6 +410,8 @@ def read_pool_file(path, number, milestones):
         check_question_text(where, text)
         if closers and not closes:
             fail(f"{where}: closers stand at the end of their file")
+        if len(closes) > 1:
+            fail(f"{where}: a question closes one test at most: every test ends on its own line")
         for plan in closes:
             if number not in CORE_FILES:
                 fail(f"{where}: a test ends on a core section; this file is not one")
@@ -735,14 +740,15 @@ def section_questions(test, s, places):
     """A section's questions in a test: the milestones, then the file's
     questions in the file's order; in a 100-question test the gendered
     pairs stand in the middle of those. A late milestone stands before the
-    last question."""
+    first question of the wildest tier."""
     wording = test[4]
-    questions = [s["questions"][p] for p in places]
+    questions = [(s["questions"][p], s["tiers"][p]) for p in places]
     if wording and s[wording]:
         middle = len(questions) // 2
-        questions[middle:middle] = s[wording]
-    questions[-1:-1] = s["late"]
-    return s["opening"] + questions
+        questions[middle:middle] = [(q, None) for q in s[wording]]
+    wild = next(k for k, (_, tier) in enumerate(questions) if tier == WILDEST)
+    questions[wild:wild] = [(q, None) for q in s["late"]]
+    return s["opening"] + [q for q, _ in questions]
 
 
 def build_entries(sections):
@@ -963,15 +969,18 @@ def check_tests(pool, read):
                 if key not in where and gendered.get(key) is not s and milestone.get(key) is not s:
                     fail(f"{name}: {q!r} stands in {title!r} but is not of its pool file")
             # The milestones open their section, in the list's order, a late
-            # one stands just before its last question, and they stand
-            # nowhere else.
+            # one stands just before the section's first question of the
+            # wildest tier, and they stand nowhere else.
             opening_run = questions[:len(s["opening"])]
-            late_run = questions[-1 - len(s["late"]):-1]
-            middle = questions[len(s["opening"]):len(questions) - 1 - len(s["late"])]
+            wild = next((k for k, q in enumerate(questions)
+                         if normalized(q) in where and where[normalized(q)][1] == WILDEST),
+                        len(questions))
+            late_run = questions[wild - len(s["late"]):wild]
+            rest = questions[len(s["opening"]):wild - len(s["late"])] + questions[wild:]
             if (opening_run != s["opening"] or late_run != s["late"]
-                    or any(normalized(q) in milestone for q in middle + questions[-1:])):
+                    or any(normalized(q) in milestone for q in rest)):
                 fail(f"{name}: section {title!r} does not open with its milestones, "
-                     f"or a late one stands elsewhere than before its last question")
+                     f"or a late one stands elsewhere than before its wildest questions")
             # Joke families: one a section, a few a test.
             in_section = collections.Counter(f for q in questions for f in family[normalized(q)])
             for f, n in in_section.items():

@@ -10,21 +10,21 @@
 
 namespace snm {
 
-constexpr uint32_t SizePur100M = 8090;
-constexpr uint32_t SizePur100F = 8084;
-constexpr uint32_t SizePur200 = 15483;
-constexpr uint32_t SizePur400 = 30206;
-constexpr uint32_t SizePur500 = 38591;
-constexpr uint32_t SizePur1000 = 76798;
-constexpr uint32_t SizePur1500 = 115503;
+constexpr uint32_t SizePur100M = 8403;
+constexpr uint32_t SizePur100F = 8412;
+constexpr uint32_t SizePur200 = 16010;
+constexpr uint32_t SizePur400 = 31247;
+constexpr uint32_t SizePur500 = 40151;
+constexpr uint32_t SizePur1000 = 80029;
+constexpr uint32_t SizePur1500 = 120313;
 
-constexpr uint64_t DigestPur100M = 0x9733EF8DFA7E6861;
-constexpr uint64_t DigestPur100F = 0xCCE73E6A8D6E5EB7;
-constexpr uint64_t DigestPur200 = 0x7CDECE3268F3BD3F;
-constexpr uint64_t DigestPur400 = 0xD0A1B44138E7C8B5;
-constexpr uint64_t DigestPur500 = 0x6715F768CCDDB228;
-constexpr uint64_t DigestPur1000 = 0xA08BBC9D359988B4;
-constexpr uint64_t DigestPur1500 = 0x1DE3D4D57224A8D2;
+constexpr uint64_t DigestPur100M = 0x5D97926B99B82D61;
+constexpr uint64_t DigestPur100F = 0x61208F55B9B2DBD7;
+constexpr uint64_t DigestPur200 = 0x6A74F699860291EC;
+constexpr uint64_t DigestPur400 = 0x72B1BC71AE0E569C;
+constexpr uint64_t DigestPur500 = 0x98DA398E2F5B944A;
+constexpr uint64_t DigestPur1000 = 0x68D9427BFCA0E0FD;
+constexpr uint64_t DigestPur1500 = 0x9A3540F805633F6B;
 
 struct ShippedQuestionFile {
   const char* name;  // as the catalogue names it
@@ -89,6 +89,13 @@ constexpr ShippedQuestionFile EarlierQuestionFiles[] = {
     {"Pur500.tes", 38440, 0x8A8750062C28B63D},
     {"Pur1000.tes", 76452, 0xBEE71FBA07856B71},
     {"Pur1500.tes", 114902, 0x849B2E1CFD695B9B},
+    {"Pur100M.tes", 8090, 0x9733EF8DFA7E6861},
+    {"Pur100F.tes", 8084, 0xCCE73E6A8D6E5EB7},
+    {"Pur200.tes", 15483, 0x7CDECE3268F3BD3F},
+    {"Pur400.tes", 30206, 0xD0A1B44138E7C8B5},
+    {"Pur500.tes", 38591, 0x6715F768CCDDB228},
+    {"Pur1000.tes", 76798, 0xA08BBC9D359988B4},
+    {"Pur1500.tes", 115503, 0x1DE3D4D57224A8D2},
 };
 
 }  // namespace snm

@@ -341,14 +341,20 @@ TEST(QuestionsFiles, TheMilestonesOpenTheCoreSectionsOfEveryTest) {
       const auto& qs = sections[k];
       size_t run = 0;
       while (run < qs.size() && milestones.count(qs[run])) ++run;
-      const bool late = qs.size() >= 2 && run < qs.size() - 2 && milestones.count(qs[qs.size() - 2]);
+      // After the opening run, one milestone at most, climbed to: it stands
+      // among the section's own questions, never on its last line.
+      std::vector<std::string> later;
       for (size_t n = run; n < qs.size(); ++n)
-        if (!(late && n == qs.size() - 2)) {
-          EXPECT_EQ(milestones.count(qs[n]), 0u) << back.titles[k] << ": " << qs[n];
-        }
+        if (milestones.count(qs[n])) later.push_back(qs[n]);
+      EXPECT_LE(later.size(), 1u) << back.titles[k];
+      EXPECT_EQ(milestones.count(qs.back()), run == qs.size() ? 1u : 0u) << back.titles[k];
+      if (!later.empty()) {
+        EXPECT_GT(std::find(qs.begin(), qs.end(), later[0]) - qs.begin(), static_cast<std::ptrdiff_t>(run))
+            << back.titles[k] << ": " << later[0] << " stands next to the opening ones";
+      }
       EXPECT_EQ(run > 0, CoreSections.count(back.titles[k]) == 1) << back.titles[k];
       std::vector<std::string> runOf(qs.begin(), qs.begin() + run);
-      if (late) runOf.push_back(qs[qs.size() - 2]);
+      runOf.insert(runOf.end(), later.begin(), later.end());
       auto [at, fresh] = opening.emplace(back.titles[k], runOf);
       EXPECT_TRUE(fresh || at->second == runOf) << back.titles[k];
     }
