@@ -101,7 +101,7 @@ TEST(PhoneSetup, TheOriginIsTheBrowsers) {
   EXPECT_EQ(OriginOf("::1", 8080), "http://[::1]:8080");
   // Browsers send no :80 in Origin or Host, so the room's own name has none.
   EXPECT_EQ(OriginOf("::1", 80), "http://[::1]");
-  EXPECT_EQ(OriginOf("192.168.1.20", 80), "http://192.168.1.20");
+  EXPECT_EQ(OriginOf("127.0.0.2", 80), "http://127.0.0.2");
 }
 
 TEST(PhoneSetup, TheCodeGrowsWithTheAddress) {
