@@ -510,12 +510,25 @@ def content_words(text):
     return {w for w in normalized(text).split() if w not in STOP_WORDS}
 
 
+def pool_questions(sections):
+    """Every question of the pool as (where, text, pair): where names its
+    line (NN:line, or the milestones' file), pair is (file, k) for the k-th
+    gendered wording of a file, whose two wordings are one question."""
+    rows = []
+    for s in sections:
+        file = s["file"][:2]
+        rows += [(f"{MILESTONES} ({file})", t, None) for t in s["milestones"]]
+        rows += [(f"{file}:{n}", t, None) for n, t in enumerate(s["questions"], start=2)]
+        first = len(s["questions"]) + 2
+        rows += [(f"{file}:{first + k}", t, (file, k)) for k, t in enumerate(s["M"])]
+        first += len(s["M"])
+        rows += [(f"{file}:{first + k}", t, (file, k)) for k, t in enumerate(s["F"])]
+    return rows
+
+
 def near_duplicates(sections, threshold):
     """Pairs of pool questions that share most of their content words."""
-    entries = []
-    for s in sections:
-        for n, text in enumerate(s["questions"] + s["M"] + s["F"] + s["milestones"], start=2):
-            entries.append((f"{s['file']}:{n}", text, content_words(text)))
+    entries = [(where, text, content_words(text)) for where, text, _ in pool_questions(sections)]
     pairs = []
     for i in range(len(entries)):
         for j in range(i + 1, len(entries)):
@@ -541,18 +554,8 @@ def shared_rare_words(sections, most):
     that at most `most` questions of the pool use: the same joke told twice
     is most often two lines about one rare thing (a conga line, a bus stop).
     A gendered pair's two wordings are one question and are not listed."""
-    entries = []   # (where, text, words, pair), pair = (file, k) of a wording
-    for s in sections:
-        file = s["file"][:2]
-        rows = [(f"{MILESTONES} ({file})", t, None) for t in s["milestones"]]
-        rows += [(f"{file}:{n}", t, None) for n, t in enumerate(s["questions"], start=2)]
-        first = len(s["questions"]) + 2
-        rows += [(f"{file}:{first + k}", t, (file, k)) for k, t in enumerate(s["M"])]
-        first += len(s["M"])
-        rows += [(f"{file}:{first + k}", t, (file, k)) for k, t in enumerate(s["F"])]
-        for where, text, pair in rows:
-            words = {word_stem(w) for w in content_words(text) if len(w) > 2}
-            entries.append((where, text, words, pair))
+    entries = [(where, text, {word_stem(w) for w in content_words(text) if len(w) > 2}, pair)
+               for where, text, pair in pool_questions(sections)]
     uses = collections.Counter(w for e in entries for w in e[2])
     pairs = []
     for i, a in enumerate(entries):
